@@ -1,0 +1,8 @@
+# Warning flags shared by every target of the project.
+add_library(ordovan_warnings INTERFACE)
+if(MSVC)
+  target_compile_options(ordovan_warnings INTERFACE /W4 /utf-8 $<$<BOOL:${ORDOVAN_WERROR}>:/WX>)
+else()
+  target_compile_options(ordovan_warnings INTERFACE -Wall -Wextra -Wpedantic
+    $<$<BOOL:${ORDOVAN_WERROR}>:-Werror>)
+endif()

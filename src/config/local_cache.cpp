@@ -1,0 +1,43 @@
+#include "config/local_cache.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/paths.h"
+
+namespace ordovan::config {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::uint64_t bytes_of_direct_files(const fs::path& folder) {
+    std::uint64_t total = 0;
+    std::error_code error;
+    for (fs::directory_iterator entries(folder, error), end; !error && entries != end;
+         entries.increment(error)) {
+        std::error_code entry_error;
+        if (!entries->is_regular_file(entry_error) || entries->is_symlink(entry_error)) continue;
+        const auto size = entries->file_size(entry_error);
+        if (!entry_error) total += size;
+    }
+    return total;
+}
+
+}  // namespace
+
+std::expected<std::uint64_t, std::string> clear_local_cache(std::string_view appdata_subdir) {
+    const auto local = platform::local_app_data_dir();
+    if (!local) return std::unexpected("LOCALAPPDATA introuvable");
+    const fs::path cache = *local / platform::path_from_utf8(appdata_subdir) / "cache";
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(cache, error))) return 0;
+    const std::uint64_t counted = bytes_of_direct_files(cache);
+    fs::remove_all(cache, error);
+    if (error) return std::unexpected(error.message());
+    fs::create_directories(cache, error);
+    if (error) return std::unexpected(error.message());
+    return counted;
+}
+
+}  // namespace ordovan::config

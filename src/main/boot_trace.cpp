@@ -1,0 +1,83 @@
+#include "main/boot_trace.h"
+
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "editions/edition.h"
+#include "platform/diagnostics.h"
+#include "platform/paths.h"
+
+namespace ordovan::main {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::unique_ptr<std::FILE, FileCloser> open_file(const fs::path& path, const char* mode) {
+#ifdef _WIN32
+    const std::wstring wide_mode(mode, mode + std::char_traits<char>::length(mode));
+    return {_wfopen(path.c_str(), wide_mode.c_str()), {}};
+#else
+    return {std::fopen(path.c_str(), mode), {}};
+#endif
+}
+
+}  // namespace
+
+std::string format_boot_line(std::uint64_t elapsed_ms, std::string_view step,
+                             std::optional<std::uint64_t> took_ms) {
+    if (took_ms) return fmt::format("[{:>7} ms] {} (took {} ms)", elapsed_ms, step, *took_ms);
+    return fmt::format("[{:>7} ms] {}", elapsed_ms, step);
+}
+
+fs::path prepare_boot_log_path(std::string_view appdata_subdir) {
+    const fs::path base = platform::local_app_data_dir().value_or(platform::temp_dir());
+    const fs::path logs = base / platform::path_from_utf8(appdata_subdir) / "logs";
+    std::error_code ignored;
+    fs::create_directories(logs, ignored);
+    return logs / "boot.log";
+}
+
+BootTrace::BootTrace(fs::path file, Clock::time_point start)
+    : file_(std::move(file)), start_(start) {}
+
+void BootTrace::restart() const { open_file(file_, "wb"); }
+
+void BootTrace::step(std::string_view text, std::optional<std::uint64_t> took_ms) const {
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
+    const std::string line = format_boot_line(static_cast<std::uint64_t>(elapsed), text, took_ms);
+    // One write of the whole line, so lines of concurrent threads never mix.
+    const std::string record = line + "\r\n";
+    if (auto file = open_file(file_, "ab")) {
+        std::setvbuf(file.get(), nullptr, _IOFBF, record.size());
+        std::fwrite(record.data(), 1, record.size(), file.get());
+    }
+    platform::print_out("[BOOT] {}", line);
+}
+
+Clock::time_point process_start() {
+    static const Clock::time_point start = Clock::now();
+    return start;
+}
+
+const BootTrace& boot_log() {
+    static const BootTrace trace(
+        prepare_boot_log_path(editions::current_edition().appdata_subdir), process_start());
+    return trace;
+}
+
+void boot_trace(std::string_view step) { boot_log().step(step); }
+
+void boot_trace_took(std::string_view step, std::uint64_t took_ms) {
+    boot_log().step(step, took_ms);
+}
+
+}  // namespace ordovan::main

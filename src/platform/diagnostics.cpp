@@ -1,0 +1,53 @@
+#include "platform/diagnostics.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace ordovan::platform {
+
+namespace {
+
+std::mutex lines_lock;
+CapturedLines* capture = nullptr;
+
+}  // namespace
+
+void write_line(Stream stream, std::string_view line) {
+    std::scoped_lock lock(lines_lock);
+    if (capture != nullptr) {
+        capture->record(stream, line);
+        return;
+    }
+    std::FILE* file = stream == Stream::output ? stdout : stderr;
+    std::fwrite(line.data(), 1, line.size(), file);
+    std::fputc('\n', file);
+    std::fflush(file);
+}
+
+CapturedLines::CapturedLines() {
+    std::scoped_lock lock(lines_lock);
+    capture = this;
+}
+
+CapturedLines::~CapturedLines() {
+    std::scoped_lock lock(lines_lock);
+    capture = nullptr;
+}
+
+void CapturedLines::record(Stream stream, std::string_view line) {
+    lines_.emplace_back(stream, std::string(line));
+}
+
+std::vector<std::string> CapturedLines::of(Stream stream) const {
+    std::scoped_lock lock(lines_lock);
+    std::vector<std::string> selected;
+    for (const auto& [from, line] : lines_) {
+        if (from == stream) selected.push_back(line);
+    }
+    return selected;
+}
+
+std::vector<std::string> CapturedLines::output() const { return of(Stream::output); }
+std::vector<std::string> CapturedLines::error() const { return of(Stream::error); }
+
+}  // namespace ordovan::platform

@@ -1,0 +1,24 @@
+// Whole-file reads, UTF-8 checks and atomic replacement of small files.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace ordovan::platform {
+
+// The file's bytes, or the system's error text.
+std::expected<std::string, std::string> read_file_bytes(const std::filesystem::path& path);
+
+// The file's text; fails like read_file_bytes, or when the bytes are not valid UTF-8.
+std::expected<std::string, std::string> read_utf8_file(const std::filesystem::path& path);
+
+bool is_valid_utf8(std::string_view bytes);
+
+// Writes the contents to a temporary file in the target's folder, flushes it to disk and
+// renames it over the target, so readers see the old file or the new one, never a part.
+std::expected<void, std::string> replace_file_atomically(const std::filesystem::path& path,
+                                                          std::string_view contents);
+
+}  // namespace ordovan::platform

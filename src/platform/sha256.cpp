@@ -1,0 +1,49 @@
+// The parts of SHA-256 that do not depend on the platform's implementation.
+#include "platform/sha256.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+#include <vector>
+
+namespace ordovan::platform {
+
+std::string to_hex(const Sha256Digest& digest) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(digest.size() * 2);
+    for (const std::uint8_t byte : digest) {
+        hex.push_back(digits[byte >> 4]);
+        hex.push_back(digits[byte & 0x0F]);
+    }
+    return hex;
+}
+
+std::expected<Sha256Digest, std::string> sha256_file(const std::filesystem::path& path,
+                                                     std::size_t buffer_size) {
+    auto hasher = Sha256::create();
+    if (!hasher) return std::unexpected(hasher.error());
+    errno = 0;
+#ifdef _WIN32
+    std::FILE* raw = _wfopen(path.c_str(), L"rb");
+#else
+    std::FILE* raw = std::fopen(path.c_str(), "rb");
+#endif
+    if (raw == nullptr) return std::unexpected(std::generic_category().message(errno));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(raw, &std::fclose);
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    std::vector<std::byte> buffer(buffer_size);
+    for (;;) {
+        const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), file.get());
+        if (count > 0) {
+            if (auto fed = hasher->update(std::span(buffer).first(count)); !fed) {
+                return std::unexpected(fed.error());
+            }
+        }
+        if (count < buffer.size()) break;
+    }
+    if (std::ferror(file.get())) return std::unexpected(std::generic_category().message(errno));
+    return hasher->finish();
+}
+
+}  // namespace ordovan::platform

@@ -1,0 +1,57 @@
+#include "config/local_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "support/scoped_environment.h"
+
+namespace ordovan::config {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::IsolatedUserFolders;
+using testing::write_file;
+
+class LocalCache : public ::testing::Test {
+protected:
+    IsolatedUserFolders folders;
+    fs::path cache = folders.local() / "Ordovan" / "cache";
+};
+
+TEST_F(LocalCache, CountsDirectFilesAndEmptiesEverything) {
+    write_file(cache / "a.bin", std::string(10, 'a'));
+    write_file(cache / "b.bin", std::string(20, 'b'));
+    write_file(cache / "tiles" / "c.bin", std::string(100, 'c'));
+    fs::create_symlink(cache / "b.bin", cache / "link.bin");
+
+    EXPECT_EQ(clear_local_cache("Ordovan").value(), 30u);
+    EXPECT_TRUE(fs::is_directory(cache));
+    EXPECT_TRUE(fs::is_empty(cache));
+}
+
+TEST_F(LocalCache, NoCacheFolderAnswersZeroAndCreatesNothing) {
+    EXPECT_EQ(clear_local_cache("Ordovan").value(), 0u);
+    EXPECT_FALSE(fs::exists(folders.local() / "Ordovan"));
+}
+
+TEST_F(LocalCache, NoLocalDataFolder) {
+    for (const char* name : {"LOCALAPPDATA", "XDG_DATA_HOME", "HOME"}) {
+        folders.environment().unset(name);
+    }
+    EXPECT_EQ(clear_local_cache("Ordovan").error(), "LOCALAPPDATA introuvable");
+}
+
+TEST_F(LocalCache, FailureToDeleteIsReported) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    write_file(cache / "locked" / "file", "x");
+    fs::permissions(cache / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    auto cleared = clear_local_cache("Ordovan");
+    fs::permissions(cache / "locked", fs::perms::owner_all);
+    EXPECT_EQ(cleared.error(), "Permission denied");
+}
+
+}  // namespace
+}  // namespace ordovan::config

@@ -1,0 +1,80 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/temp_dir.h"
+
+namespace ordovan::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::read_file;
+using testing::write_file;
+
+TEST(Utf8, ValidAndInvalidSequences) {
+    struct Case {
+        std::string_view bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain ascii", true},
+        {"\xC3\xA9t\xC3\xA9", true},              // été
+        {"\xE2\x9C\x93", true},                   // check mark
+        {"\xF0\x9F\x98\x80", true},               // emoji, 4 bytes
+        {"\xC3", false},                          // cut short
+        {"\x80", false},                          // lone continuation byte
+        {"\xC0\xAF", false},                      // overlong slash
+        {"\xED\xA0\x80", false},                  // UTF-16 surrogate
+        {"\xF4\x90\x80\x80", false},              // beyond U+10FFFF
+        {"\xFF", false},
+        {"ok\xE2\x9C", false},                    // truncated at the end
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(ReadFile, BytesTextAndErrors) {
+    TempDir dir;
+    write_file(dir / "latin1.txt", "caf\xE9");
+    write_file(dir / "utf8.txt", "caf\xC3\xA9");
+    fs::create_directory(dir / "folder");
+
+    EXPECT_EQ(read_file_bytes(dir / "latin1.txt").value(), "caf\xE9");
+    EXPECT_EQ(read_utf8_file(dir / "utf8.txt").value(), "caf\xC3\xA9");
+    EXPECT_EQ(read_utf8_file(dir / "latin1.txt").error(), "stream did not contain valid UTF-8");
+    EXPECT_EQ(read_file_bytes(dir / "missing").error(), "No such file or directory");
+    EXPECT_EQ(read_file_bytes(dir / "folder").error(), "Is a directory");
+}
+
+TEST(ReplaceFileAtomically, ReplacesWholeAndLeavesNoTemporary) {
+    TempDir dir;
+    const fs::path target = dir / "settings.json";
+    write_file(target, "old contents that are longer than the new ones");
+
+    ASSERT_TRUE(replace_file_atomically(target, "new").has_value());
+
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(ReplaceFileAtomically, FailureKeepsTheOldFile) {
+    TempDir dir;
+    const fs::path folder_target = dir / "is_a_folder";
+    fs::create_directories(folder_target / "inside");
+
+    auto replaced = replace_file_atomically(folder_target, "text");
+
+    ASSERT_FALSE(replaced.has_value());
+    EXPECT_FALSE(replaced.error().empty());
+    EXPECT_TRUE(fs::is_directory(folder_target / "inside"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    EXPECT_FALSE(replace_file_atomically(dir / "missing" / "file", "text").has_value());
+}
+
+}  // namespace
+}  // namespace ordovan::platform

@@ -1,0 +1,27 @@
+// A fresh folder for one test, removed with everything in it at the end.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace ordovan::testing {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Writes the bytes to the file, creating its folders.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+std::string read_file(const std::filesystem::path& path);
+
+}  // namespace ordovan::testing
