@@ -64,12 +64,22 @@ std::expected<Json, std::string> parse_json_strict(std::string_view text) {
     }
 }
 
-std::expected<std::string, std::string> to_pretty_json(const Json& value) {
+namespace {
+
+std::expected<std::string, std::string> dump(const Json& value, int indent) {
     try {
-        return value.dump(2);
+        return value.dump(indent);
     } catch (const Json::exception& error) {
         return std::unexpected(without_exception_tag(error.what()));
     }
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> to_pretty_json(const Json& value) { return dump(value, 2); }
+
+std::expected<std::string, std::string> to_compact_json(const Json& value) {
+    return dump(value, -1);
 }
 
 std::expected<void, std::string> require_object(const Json& value) {

@@ -20,6 +20,8 @@ std::expected<Json, std::string> parse_json_strict(std::string_view text);
 
 // Two-space indent, keys in their order; fails on text that is not valid UTF-8.
 std::expected<std::string, std::string> to_pretty_json(const Json& value);
+// One line, no spaces; fails like to_pretty_json.
+std::expected<std::string, std::string> to_compact_json(const Json& value);
 
 // Typed reads of one member of an object. A missing key reads as nothing; a value of another
 // kind is an error naming the key and both kinds.

@@ -1,0 +1,180 @@
+// The native commands a page may call by name: one table of rows, and the dispatch that finds a
+// row, runs its body at once or on the worker pool, and answers the page.
+#include "commands/command_registry.h"
+
+#include <exception>
+#include <type_traits>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "config/local_cache.h"
+#include "config/ui_state.h"
+#include "editions/known_editions.h"
+
+namespace ordovan::commands {
+
+namespace {
+
+using platform::Json;
+using Result = std::expected<Json, std::string>;
+
+// A body's outcome as the page receives it; nothing to return reads as null.
+template <typename T>
+Result answer(std::expected<T, std::string> outcome) {
+    if (!outcome)
+        return std::unexpected(std::move(outcome.error()));
+    if constexpr (std::is_void_v<T>) {
+        return Json(nullptr);
+    } else {
+        return Json(std::move(*outcome));
+    }
+}
+
+Result set_app_language(const CommandRequest& request) {
+    auto language = request.arguments.string("language");
+    if (!language)
+        return std::unexpected(language.error());
+    return answer(config::set_app_language(request.context.config_stores, *language));
+}
+
+Result get_app_language(const CommandRequest& request) {
+    return Json(config::get_app_language(request.context.config_stores));
+}
+
+Result list_known_editions(const CommandRequest& request) {
+    Json editions = Json::array();
+    for (const auto& info : editions::list_known_editions(request.context.edition)) {
+        editions.push_back(editions::to_json(info));
+    }
+    return editions;
+}
+
+Result switch_edition(const CommandRequest& request) {
+    auto edition_id = request.arguments.string("editionId");
+    if (!edition_id)
+        return std::unexpected(edition_id.error());
+    return editions::switch_edition(*edition_id);
+}
+
+Result current_edition_info(const CommandRequest& request) {
+    return editions::to_json(editions::current_edition_info(request.context.edition));
+}
+
+Result get_minimize_to_tray(const CommandRequest& request) {
+    return Json(config::get_minimize_to_tray(request.context.ui_state_file));
+}
+
+Result set_minimize_to_tray(const CommandRequest& request) {
+    auto enabled = request.arguments.boolean("enabled");
+    if (!enabled)
+        return std::unexpected(enabled.error());
+    return answer(config::set_minimize_to_tray(request.context.ui_state_file, *enabled));
+}
+
+Result get_close_behavior_asked(const CommandRequest& request) {
+    return Json(config::get_close_behavior_asked(request.context.ui_state_file));
+}
+
+Result set_close_behavior_asked(const CommandRequest& request) {
+    auto asked = request.arguments.boolean("asked");
+    if (!asked)
+        return std::unexpected(asked.error());
+    return answer(config::set_close_behavior_asked(request.context.ui_state_file, *asked));
+}
+
+Result reset_close_behavior_asked(const CommandRequest& request) {
+    return answer(config::reset_close_behavior_asked(request.context.ui_state_file));
+}
+
+Result get_close_behavior(const CommandRequest& request) {
+    return Json(config::get_close_behavior(request.context.ui_state_file));
+}
+
+Result set_close_behavior(const CommandRequest& request) {
+    auto mode = request.arguments.string("mode");
+    if (!mode)
+        return std::unexpected(mode.error());
+    return answer(config::set_close_behavior(request.context.ui_state_file, *mode));
+}
+
+Result get_network_mode(const CommandRequest& request) {
+    return Json(config::get_network_mode(request.context.config_stores));
+}
+
+Result clear_local_cache(const CommandRequest& request) {
+    return answer(config::clear_local_cache(request.context.edition.appdata_subdir));
+}
+
+// The one list of commands, in the product's order; a name missing here is "not found".
+constexpr CommandRow command_rows[] = {
+    {"set_app_language", Mode::immediate, set_app_language},
+    {"get_app_language", Mode::immediate, get_app_language},
+    {"list_known_editions", Mode::immediate, list_known_editions},
+    {"switch_edition", Mode::immediate, switch_edition},
+    {"current_edition_info", Mode::immediate, current_edition_info},
+    {"get_minimize_to_tray", Mode::immediate, get_minimize_to_tray},
+    {"set_minimize_to_tray", Mode::immediate, set_minimize_to_tray},
+    {"get_close_behavior_asked", Mode::immediate, get_close_behavior_asked},
+    {"set_close_behavior_asked", Mode::immediate, set_close_behavior_asked},
+    {"reset_close_behavior_asked", Mode::immediate, reset_close_behavior_asked},
+    {"get_close_behavior", Mode::immediate, get_close_behavior},
+    {"set_close_behavior", Mode::immediate, set_close_behavior},
+    {"get_network_mode", Mode::immediate, get_network_mode},
+    {"clear_local_cache", Mode::immediate, clear_local_cache},
+};
+
+const CommandRow* find_row(std::span<const CommandRow> table, std::string_view name) {
+    for (const CommandRow& row : table) {
+        if (row.name == name)
+            return &row;
+    }
+    return nullptr;
+}
+
+void run(const CommandRow& row, const CommandContext& context, const shell::CommandCall& call,
+         const shell::Reply& reply) {
+    const CommandRequest request{context, Arguments(call.name, call.arguments), call.window_label};
+    // An escaping exception would leave the page's promise pending for ever (and end the
+    // program on a worker), so it becomes the answer instead.
+    Result outcome = [&]() -> Result {
+        try {
+            return row.body(request);
+        } catch (const std::exception& error) {
+            return std::unexpected(std::string(error.what()));
+        }
+    }();
+    if (outcome) {
+        reply.resolve(*outcome);
+    } else {
+        reply.reject(outcome.error());
+    }
+}
+
+}  // namespace
+
+std::span<const CommandRow> command_table() {
+    return command_rows;
+}
+
+void dispatch_command(CommandContext context, shell::CommandCall call, shell::Reply reply) {
+    dispatch_command(command_table(), std::move(context), std::move(call), std::move(reply));
+}
+
+void dispatch_command(std::span<const CommandRow> table, CommandContext context,
+                      shell::CommandCall call, shell::Reply reply) {
+    const CommandRow* row = find_row(table, call.name);
+    if (row == nullptr) {
+        reply.reject(fmt::format("command {} not found", call.name));
+        return;
+    }
+    if (row->mode == Mode::immediate) {
+        run(*row, context, call, reply);
+        return;
+    }
+    platform::WorkerPool& workers = context.state.workers;
+    workers.submit([row, context = std::move(context), call = std::move(call),
+                    reply = std::move(reply)] { run(*row, context, call, reply); });
+}
+
+}  // namespace ordovan::commands

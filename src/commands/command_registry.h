@@ -1,0 +1,64 @@
+// The native commands a page may call by name: one table of rows, and the dispatch that finds a
+// row, runs its body at once or on the worker pool, and answers the page.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "commands/arguments.h"
+#include "config/app_config.h"
+#include "editions/edition.h"
+#include "main/app_state.h"
+#include "platform/json.h"
+#include "shell/handlers.h"
+#include "shell/shell.h"
+
+namespace ordovan::commands {
+
+enum class Mode {
+    immediate,  // runs on the calling thread
+    task,       // runs on the worker pool and answers from there
+};
+
+// What every command of this run may use. Everything referred to must outlive the worker
+// pool's jobs, which it does when it lives as long as the AppState.
+struct CommandContext {
+    shell::Shell& shell;
+    main::AppState& state;
+    config::ConfigStores config_stores;
+    std::filesystem::path ui_state_file;
+    const editions::EditionManifest& edition;
+};
+
+// One call as its body sees it.
+struct CommandRequest {
+    const CommandContext& context;
+    Arguments arguments;
+    std::string_view window_label;  // the window whose page called
+};
+
+// A body reads its arguments through `request.arguments` first, and returns at the first
+// failing one before doing anything; its value or error is the page's answer.
+using CommandBody = std::expected<platform::Json, std::string> (*)(const CommandRequest& request);
+
+struct CommandRow {
+    std::string_view name;
+    Mode mode;
+    CommandBody body;
+};
+
+// The commands of the product, in their order.
+std::span<const CommandRow> command_table();
+
+// Answers the call exactly once: "command <name> not found" when the table has no row of that
+// exact name, otherwise the body's value or error.
+void dispatch_command(CommandContext context, shell::CommandCall call, shell::Reply reply);
+
+// The same against another table, which must outlive the task jobs it starts.
+void dispatch_command(std::span<const CommandRow> table, CommandContext context,
+                      shell::CommandCall call, shell::Reply reply);
+
+}  // namespace ordovan::commands

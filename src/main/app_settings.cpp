@@ -1,0 +1,73 @@
+#include "main/app_settings.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <fmt/format.h>
+
+namespace ordovan::main {
+
+std::vector<std::string> granted_hosts(std::string_view window_label) {
+    if (std::ranges::find(granted_windows, window_label) == granted_windows.end()) return {};
+    return {std::string(granted_host)};
+}
+
+bool channel_granted(std::string_view scheme, std::string_view host,
+                     std::string_view window_label) {
+    if (scheme == shell::embedded_scheme) return true;
+    const std::vector<std::string> hosts = granted_hosts(window_label);
+    return std::ranges::find(hosts, host) != hosts.end();
+}
+
+shell::WindowSpec main_window_spec() {
+    shell::WindowSpec spec;
+    spec.label = main_window_label;
+    spec.url = shell::embedded_page_url(placeholder_page);
+    spec.title = "Ordovan";
+    spec.inner_size = {1400, 900};
+    spec.centered = true;
+    spec.visible = false;
+    spec.decorations = false;
+    spec.native_file_drop = false;
+    return spec;
+}
+
+std::string policy_with_style_nonce(std::string_view nonce) {
+    std::string policy(content_security_policy);
+    constexpr std::string_view directive = "style-src 'self'";
+    const auto at = policy.find(directive);
+    policy.insert(at + directive.size(), fmt::format(" 'nonce-{}'", nonce));
+    return policy;
+}
+
+std::string prepare_embedded_page(std::string_view html, std::string_view nonce) {
+    std::string page;
+    page.reserve(html.size() + 512);
+    for (size_t from = 0;;) {
+        const size_t at = html.find(style_nonce_placeholder, from);
+        page.append(html.substr(from, at - from));
+        if (at == std::string_view::npos) break;
+        page.append(nonce);
+        from = at + style_nonce_placeholder.size();
+    }
+    const std::string meta = fmt::format(
+        R"(<meta http-equiv="Content-Security-Policy" content="{}">)", policy_with_style_nonce(nonce));
+    std::string lowered(page.size(), '\0');
+    std::ranges::transform(page, lowered.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    // "<head" followed by ">" or an attribute, not "<header".
+    size_t head = lowered.find("<head");
+    while (head != std::string::npos && head + 5 < lowered.size() && lowered[head + 5] != '>' &&
+           !std::isspace(static_cast<unsigned char>(lowered[head + 5]))) {
+        head = lowered.find("<head", head + 5);
+    }
+    if (head != std::string::npos) {
+        const size_t end = lowered.find('>', head);
+        page.insert(end == std::string::npos ? page.size() : end + 1, meta);
+    } else {
+        page.insert(0, meta);
+    }
+    return page;
+}
+
+}  // namespace ordovan::main

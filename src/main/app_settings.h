@@ -1,0 +1,59 @@
+// Settings compiled into the program: identity, icons, windows, the content security policy
+// of the embedded pages and the pages that may use the command channel.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/shell.h"
+
+namespace ordovan::main {
+
+inline constexpr std::string_view app_name = "ordovan";
+inline constexpr std::string_view app_version = "2.0.0";
+inline constexpr std::string_view app_identifier = "com.ordovan.app";
+inline constexpr std::string_view app_description =
+    "Ordovan - Advanced Isotopic Analysis and Geographic Tracing";
+inline constexpr std::array<std::string_view, 7> bundle_icons{
+    "icons/32x32.png",   "icons/128x128.png", "icons/128x128@2x.png", "icons/256x256.png",
+    "icons/512x512.png", "icons/icon.ico",    "icons/icon.png",
+};
+inline constexpr std::string_view tray_icon = "icons/icon.png";
+
+inline constexpr std::string_view main_window_label = "main";
+inline constexpr std::string_view splash_window_label = "splashscreen";
+inline constexpr std::string_view placeholder_page = "index.html";
+
+inline constexpr std::string_view content_security_policy =
+    "default-src 'self'; script-src 'self' 'unsafe-inline' 'unsafe-eval'; style-src 'self' "
+    "'unsafe-inline'; img-src 'self' data: blob: http://localhost:8001; connect-src 'self' "
+    "http://localhost:8001 ws://localhost:8001; font-src 'self' data:";
+
+// Remote pages may use the command channel only from this host, and only in these windows.
+inline constexpr std::string_view granted_host = "localhost";
+inline constexpr std::array<std::string_view, 5> granted_windows{
+    "main", "panneau-1", "panneau-2", "panneau-3", "panneau-4",
+};
+
+// The hosts whose pages may use the command channel in this window.
+std::vector<std::string> granted_hosts(std::string_view window_label);
+
+// The embedded pages of the program, and remote pages from a granted host of the window.
+bool channel_granted(std::string_view scheme, std::string_view host,
+                     std::string_view window_label);
+
+// The main window as built: hidden, frameless, showing the placeholder page.
+shell::WindowSpec main_window_spec();
+
+// The placeholder in every embedded page that receives this load's style nonce.
+inline constexpr std::string_view style_nonce_placeholder = "__ORDOVAN_STYLE_NONCE__";
+
+// The policy with the nonce allowed for inline styles.
+std::string policy_with_style_nonce(std::string_view nonce);
+
+// The page as served: its nonce placeholders filled and the policy placed first in <head>.
+std::string prepare_embedded_page(std::string_view html, std::string_view nonce);
+
+}  // namespace ordovan::main

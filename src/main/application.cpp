@@ -1,0 +1,109 @@
+#include "main/application.h"
+
+#include <thread>
+
+#include "commands/command_registry.h"
+#include "config/ui_state.h"
+#include "editions/edition.h"
+#include "main/app_settings.h"
+#include "main/boot_trace.h"
+#include "main/security_token.h"
+#include "platform/diagnostics.h"
+
+namespace ordovan::main {
+
+using platform::print_out;
+
+namespace {
+
+shell::WindowSpec splash_window_spec(const editions::EditionManifest& edition) {
+    shell::WindowSpec spec;
+    spec.label = splash_window_label;
+    spec.url = shell::embedded_page_url(fmt::format("splash_{}.html", edition.id));
+    spec.title = edition.display_name;
+    spec.inner_size = {500, 400};
+    spec.centered = true;
+    spec.resizable = false;
+    spec.decorations = false;
+    return spec;
+}
+
+// Each embedded page load gets its own nonce for its inline style.
+std::string serve_embedded_page(std::string_view /*page_name*/, std::string_view html) {
+    auto nonce = random_token_text(22);
+    return prepare_embedded_page(html, nonce.value_or("unavailable"));
+}
+
+}  // namespace
+
+Application Application::start() {
+    process_start();
+    boot_log().restart();
+    boot_trace("boot_trace_init");
+    boot_trace("before_load_config");
+    config::AppConfig config = config::load_config();
+    boot_trace("after_load_config");
+    return Application(std::move(config));
+}
+
+shell::AppDefinition Application::definition(SetupAttachments attachments) {
+    shell::AppDefinition definition;
+    definition.name = app_name;
+    definition.version = app_version;
+    definition.identifier = app_identifier;
+    definition.description = app_description;
+    definition.tray_icon = tray_icon;
+    definition.tray_menu = {{"plateau_ouvrir", "Ouvrir Ordovan"}, {}, {"plateau_quitter", "Quitter"}};
+    definition.main_window = main_window_spec();
+    definition.fallback_page = placeholder_page;
+    definition.channel_granted = {channel_granted, granted_hosts};
+    definition.prepare_embedded_page = serve_embedded_page;
+    definition.handlers.command = [this](shell::Shell& shell, shell::CommandCall call,
+                                         shell::Reply reply) {
+        // Pages load only after set-up; a call that comes earlier finds no state to work on.
+        if (!state_) {
+            reply.reject("the shell is still starting");
+            return;
+        }
+        commands::dispatch_command({shell, *state_, config::config_stores(),
+                                    config::ui_state_path(), editions::current_edition()},
+                                   std::move(call), std::move(reply));
+    };
+    definition.handlers.setup = [this, attachments = std::move(attachments)](shell::Shell& shell) {
+        return setup(shell, attachments);
+    };
+    return definition;
+}
+
+std::expected<void, std::string> Application::setup(shell::Shell& shell,
+                                                    const SetupAttachments& attachments) {
+    const editions::EditionManifest& edition = editions::current_edition();
+    const shell::WindowSpec splash_spec = splash_window_spec(edition);
+    print_out("[Splash] Chargement : splash_{}.html", edition.id);
+    auto splash = shell.create_window(splash_spec);
+    if (!splash) return std::unexpected(splash.error());
+
+    std::shared_ptr<shell::Window> main_window = shell.find_window(main_window_label);
+    if (main_window) {
+        if (auto titled = main_window->set_title(edition.display_name); !titled) {
+            print_out("[Edition] Echec set_title fenetre principale : {}", titled.error());
+        }
+        if (attachments.fit_main_window) attachments.fit_main_window(shell, *main_window);
+    }
+
+    auto token = SecurityToken::generate();
+    if (!token) return std::unexpected("security token: " + token.error());
+    state_ = std::make_unique<AppState>(std::move(*token));
+    print_out("[Security] Token de securite genere");
+
+    const config::AppConfig config = config::load_config();
+    if (attachments.backend_thread) {
+        std::thread(attachments.backend_thread,
+                    BackendThreadInputs{*splash, main_window, state_->security_token.value(),
+                                        config.language, config.network_mode, &state_->backend})
+            .detach();
+    }
+    return {};
+}
+
+}  // namespace ordovan::main

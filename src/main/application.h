@@ -1,0 +1,58 @@
+// The shell's start-up: what the process does before the desktop shell exists, the
+// definition handed to it, and the set-up step it runs once the main window exists.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "config/app_config.h"
+#include "main/app_state.h"
+#include "shell/handlers.h"
+
+namespace ordovan::main {
+
+// What the backend thread is given at set-up.
+struct BackendThreadInputs {
+    std::shared_ptr<shell::Window> splash;
+    std::shared_ptr<shell::Window> main;
+    std::string security_token;
+    std::string language;
+    std::string network_mode;
+    BackendProcess* backend;
+};
+
+// Work that other parts of the shell attach to set-up.
+struct SetupAttachments {
+    // Fits the main window to its monitor and sets its start-up zoom.
+    std::function<void(shell::Shell&, shell::Window& main)> fit_main_window;
+    // The body of the backend thread.
+    std::function<void(BackendThreadInputs)> backend_thread;
+};
+
+class Application {
+public:
+    // Process start, up to the point where the desktop shell is built: start instant, boot
+    // trace, configuration.
+    static Application start();
+
+    // Everything the desktop shell needs, with the handlers bound to this object, which must
+    // outlive the shell.
+    shell::AppDefinition definition(SetupAttachments attachments);
+
+    std::expected<void, std::string> setup(shell::Shell& shell,
+                                           const SetupAttachments& attachments);
+
+    const config::AppConfig& config() const { return config_; }
+    // Null until set-up has run.
+    AppState* state() const { return state_.get(); }
+
+private:
+    explicit Application(config::AppConfig config) : config_(std::move(config)) {}
+
+    config::AppConfig config_;
+    std::unique_ptr<AppState> state_;
+};
+
+}  // namespace ordovan::main

@@ -1,0 +1,86 @@
+// What the shell's logic attaches to the desktop shell: the set-up step, the command channel,
+// window, notification-area and menu handlers, and the compiled-in definition of the app.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/json.h"
+#include "shell/shell.h"
+
+namespace ordovan::shell {
+
+// The answer to one page command: a JSON value or an error text, given exactly once, from any
+// thread. An answer that is never given leaves the page's promise pending (relaunch does that).
+class Reply {
+public:
+    using Sender = std::function<void(bool ok, std::string payload)>;
+    explicit Reply(Sender sender) : sender_(std::make_shared<Sender>(std::move(sender))) {}
+
+    void resolve(const platform::Json& value) const;
+    void reject(std::string_view error) const;
+
+private:
+    std::shared_ptr<Sender> sender_;
+};
+
+struct CommandCall {
+    std::string name;
+    platform::Json arguments;
+    std::string window_label;  // the window whose page called
+};
+
+// A notification-area menu entry; an empty id is a separator.
+struct TrayMenuItem {
+    std::string id;
+    std::string label;
+};
+
+enum class TrayEvent { click, double_click };
+
+struct ShellHandlers {
+    // Runs once the build-time windows exist, before any event; an error ends start-up.
+    std::function<std::expected<void, std::string>(Shell&)> setup;
+    std::function<void(Shell&, CommandCall, Reply)> command;
+    // Asked when the user closes a window; answering false keeps it open.
+    std::function<bool(Shell&, Window&)> close_requested;
+    std::function<void(Shell&, TrayEvent)> tray_event;
+    std::function<void(Shell&, std::string_view item_id)> tray_menu_click;
+    std::function<void(Shell&, Window&, std::string_view item_id)> menu_click;
+};
+
+// Pages that may use the command channel: pages on the embedded scheme, and pages from the
+// hosts granted to the window showing them. `granted` decides each message; `hosts` is the
+// same rule as data, for the page script to decide at document start.
+struct ChannelGrant {
+    std::function<bool(std::string_view scheme, std::string_view host,
+                       std::string_view window_label)>
+        granted;
+    std::function<std::vector<std::string>(std::string_view window_label)> hosts;
+};
+
+// Turns an embedded page's bytes into what the web view receives (the content security
+// policy and its nonce filled in). Called for every embedded page load.
+using EmbeddedPagePreparer = std::function<std::string(std::string_view page_name,
+                                                       std::string_view html)>;
+
+struct AppDefinition {
+    std::string name;
+    std::string version;
+    std::string identifier;
+    std::string description;
+    std::string tray_icon;  // an image among the embedded icons
+    std::vector<TrayMenuItem> tray_menu;
+    WindowSpec main_window;
+    // The embedded page shown for names that have none.
+    std::string fallback_page;
+    ChannelGrant channel_granted;
+    EmbeddedPagePreparer prepare_embedded_page;
+    ShellHandlers handlers;
+};
+
+}  // namespace ordovan::shell

@@ -1,0 +1,30 @@
+// The object that page script reaches through the web channel: command calls in, replies and
+// events out, all as JSON text so that key order and every JSON kind survive the channel.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace ordovan::shell::qt {
+
+class PageBridge : public QObject {
+    Q_OBJECT
+public:
+    using InvokeHandler = std::function<void(const QString& call_id, const QString& command,
+                                             const QString& arguments_json)>;
+    explicit PageBridge(InvokeHandler on_invoke, QObject* parent = nullptr);
+
+    Q_INVOKABLE void invoke(const QString& call_id, const QString& command,
+                            const QString& arguments_json);
+
+signals:
+    void replied(const QString& call_id, bool ok, const QString& payload);
+    void eventEmitted(const QString& name, const QString& payload_json);
+
+private:
+    InvokeHandler on_invoke_;
+};
+
+}  // namespace ordovan::shell::qt

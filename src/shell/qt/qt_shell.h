@@ -1,0 +1,65 @@
+// The Qt 6 WebEngine implementation of the desktop shell.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/handlers.h"
+#include "shell/shell.h"
+
+class QSystemTrayIcon;
+class QWebEngineProfile;
+
+namespace ordovan::shell::qt {
+
+class ShellWindow;
+
+class QtShell : public Shell {
+public:
+    explicit QtShell(AppDefinition definition);
+    ~QtShell() override;
+
+    std::shared_ptr<Window> find_window(std::string_view label) override;
+    std::vector<std::shared_ptr<Window>> windows() override;
+    std::expected<std::shared_ptr<Window>, std::string> create_window(
+        const WindowSpec& spec) override;
+    void run_on_ui_thread(std::function<void()> work) override;
+    [[noreturn]] void exit(int code) override;
+
+    const AppDefinition& definition() const { return definition_; }
+    QWebEngineProfile* profile() const { return profile_; }
+
+    // From the windows, on the UI thread.
+    bool close_requested(ShellWindow& window);
+    void forget_window(const std::string& label);
+    void invoke(ShellWindow& window, const QString& call_id, const QString& command,
+                const QString& arguments_json);
+
+    // Builds the main window and the notification-area icon, runs the set-up step; an error
+    // ends start-up.
+    std::expected<void, std::string> start();
+
+private:
+    std::shared_ptr<Window> wrap(ShellWindow* window);
+    void build_tray_icon();
+
+    AppDefinition definition_;
+    QWebEngineProfile* profile_;
+    // Open windows in creation order, with the wrapper handed out for each.
+    std::vector<std::pair<QPointer<ShellWindow>, std::shared_ptr<Window>>> windows_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+};
+
+// Registers the embedded-page scheme; must run before the QApplication exists.
+void register_embedded_scheme();
+
+// Creates the application, the shell and its windows, runs set-up and the event loop.
+int run_qt_shell(int argc, char** argv, AppDefinition definition);
+
+}  // namespace ordovan::shell::qt

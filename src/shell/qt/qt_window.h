@@ -1,0 +1,51 @@
+// shell::Window over one ShellWindow; every operation runs on the UI thread and fails once
+// the window is gone.
+#pragma once
+
+#include <QPointer>
+
+#include "shell/qt/shell_window.h"
+#include "shell/shell.h"
+
+namespace ordovan::shell::qt {
+
+class QtWindow : public Window {
+public:
+    explicit QtWindow(ShellWindow* window);
+
+    const std::string& label() const override { return label_; }
+
+    std::expected<void, std::string> show() override;
+    std::expected<void, std::string> hide() override;
+    std::expected<void, std::string> close() override;
+    std::expected<void, std::string> set_focus() override;
+    std::expected<void, std::string> unminimize() override;
+    std::expected<void, std::string> set_title(std::string_view title) override;
+    std::expected<void, std::string> emit_event(std::string_view event,
+                                          const platform::Json& payload) override;
+    std::expected<void, std::string> eval(std::string_view script) override;
+    std::expected<void, std::string> set_zoom(double factor) override;
+    std::expected<PhysicalPosition, std::string> outer_position() override;
+    std::expected<PhysicalSize, std::string> inner_size() override;
+    std::expected<void, std::string> set_inner_size(LogicalSize size) override;
+    std::expected<void, std::string> set_outer_position(PhysicalPosition position) override;
+    std::expected<void, std::string> center() override;
+    std::expected<std::optional<Monitor>, std::string> current_monitor() override;
+    std::expected<std::optional<Monitor>, std::string> primary_monitor() override;
+    std::expected<std::vector<Monitor>, std::string> available_monitors() override;
+    std::expected<void, std::string> set_menu_item_text(std::string_view item_id,
+                                                        std::string_view text) override;
+
+private:
+    // Runs `work` with the live window on the UI thread.
+    template <typename Work>
+    auto with_window(Work work) -> std::invoke_result_t<Work, ShellWindow&>;
+
+    QPointer<ShellWindow> window_;
+    std::string label_;
+};
+
+// The monitor record of a screen: physical pixels are logical ones times the pixel ratio.
+Monitor monitor_of(const class QScreen& screen);
+
+}  // namespace ordovan::shell::qt

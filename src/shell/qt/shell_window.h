@@ -1,0 +1,67 @@
+// One top-level window of the shell: a web view in a main window, its page and its channel.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "shell/handlers.h"
+#include "shell/qt/page_bridge.h"
+
+class QWebChannel;
+
+namespace ordovan::shell::qt {
+
+class QtShell;
+
+// A page with the command channel. The page script offers it only to pages the window may
+// grant it to, and every message is checked again on arrival.
+class ShellPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    ShellPage(QWebEngineProfile* profile, std::string window_label, ChannelGrant grant,
+              PageBridge::InvokeHandler on_invoke, QObject* parent);
+
+    // Whether the page shown now may use the channel; asked again for every message.
+    bool granted_now() const;
+    PageBridge* bridge() const { return bridge_; }
+
+private:
+    std::string window_label_;
+    ChannelGrant grant_;
+    QWebChannel* channel_;
+    PageBridge* bridge_;
+};
+
+class ShellWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    ShellWindow(QtShell& shell, const WindowSpec& spec);
+
+    const std::string& label() const { return label_; }
+    QWebEngineView* view() const { return view_; }
+    ShellPage* page() const { return page_; }
+
+    // Closes without asking the close handler.
+    void close_now();
+    // Sizes the window so that its web view gets `size` logical pixels.
+    void set_inner_size(QSize size);
+    void center_on_screen();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QtShell& shell_;
+    std::string label_;
+    QWebEngineView* view_;
+    ShellPage* page_;
+    bool closing_now_ = false;
+};
+
+}  // namespace ordovan::shell::qt

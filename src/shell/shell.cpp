@@ -1,0 +1,24 @@
+#include "shell/handlers.h"
+#include "shell/shell.h"
+
+#include <fmt/format.h>
+
+namespace ordovan::shell {
+
+std::string embedded_page_url(std::string_view page_name) {
+    return fmt::format("{}://app/{}", embedded_scheme, page_name);
+}
+
+void Reply::resolve(const platform::Json& value) const {
+    // Invalid UTF-8 in a value cannot reach the page as JSON; it becomes the error instead.
+    auto text = platform::to_compact_json(value);
+    if (text) {
+        (*sender_)(true, std::move(*text));
+    } else {
+        (*sender_)(false, text.error());
+    }
+}
+
+void Reply::reject(std::string_view error) const { (*sender_)(false, std::string(error)); }
+
+}  // namespace ordovan::shell

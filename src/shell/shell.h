@@ -1,0 +1,118 @@
+// The desktop web-view shell as the shell's logic sees it: windows hosting pages, events and
+// scripts into pages, monitors, the UI thread. The Qt adapter implements it; tests use an
+// in-memory one. Every operation may be called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/json.h"
+
+namespace ordovan::shell {
+
+struct PhysicalPosition {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    bool operator==(const PhysicalPosition&) const = default;
+};
+
+struct PhysicalSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const PhysicalSize&) const = default;
+};
+
+struct LogicalSize {
+    double width = 0;
+    double height = 0;
+    bool operator==(const LogicalSize&) const = default;
+};
+
+struct Monitor {
+    std::string name;  // empty when the window system gives none
+    PhysicalPosition position;
+    PhysicalSize size;
+    double scale_factor = 1.0;
+    bool operator==(const Monitor&) const = default;
+};
+
+// Pages compiled into the program are addressed by name on their own scheme.
+inline constexpr std::string_view embedded_scheme = "ordovan";
+std::string embedded_page_url(std::string_view page_name);
+
+struct WindowSpec {
+    std::string label;
+    std::string url;
+    std::string title;
+    LogicalSize inner_size{800, 600};
+    std::optional<PhysicalPosition> position;
+    std::optional<LogicalSize> min_inner_size;
+    bool centered = false;
+    bool visible = true;
+    bool focused = true;
+    bool resizable = true;
+    bool decorations = true;
+    bool skip_taskbar = false;
+    // Off: files dropped on the window reach the page's own drag-and-drop handling.
+    bool native_file_drop = true;
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+
+    virtual const std::string& label() const = 0;
+
+    virtual std::expected<void, std::string> show() = 0;
+    virtual std::expected<void, std::string> hide() = 0;
+    // Closes the window as the user would, without asking the close handler.
+    virtual std::expected<void, std::string> close() = 0;
+    virtual std::expected<void, std::string> set_focus() = 0;
+    virtual std::expected<void, std::string> unminimize() = 0;
+    virtual std::expected<void, std::string> set_title(std::string_view title) = 0;
+
+    // Delivers a named event with a JSON payload to the page's listeners.
+    virtual std::expected<void, std::string> emit_event(std::string_view event,
+                                                  const platform::Json& payload) = 0;
+    // Runs a script in the page without waiting for its result.
+    virtual std::expected<void, std::string> eval(std::string_view script) = 0;
+    virtual std::expected<void, std::string> set_zoom(double factor) = 0;
+
+    virtual std::expected<PhysicalPosition, std::string> outer_position() = 0;
+    virtual std::expected<PhysicalSize, std::string> inner_size() = 0;
+    virtual std::expected<void, std::string> set_inner_size(LogicalSize size) = 0;
+    virtual std::expected<void, std::string> set_outer_position(PhysicalPosition position) = 0;
+    virtual std::expected<void, std::string> center() = 0;
+
+    virtual std::expected<std::optional<Monitor>, std::string> current_monitor() = 0;
+    virtual std::expected<std::optional<Monitor>, std::string> primary_monitor() = 0;
+    virtual std::expected<std::vector<Monitor>, std::string> available_monitors() = 0;
+
+    // Changes the text of a menu item of this window's own menu bar.
+    virtual std::expected<void, std::string> set_menu_item_text(std::string_view item_id,
+                                                                std::string_view text) = 0;
+};
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+
+    virtual std::shared_ptr<Window> find_window(std::string_view label) = 0;
+    // Every open window, in creation order.
+    virtual std::vector<std::shared_ptr<Window>> windows() = 0;
+    virtual std::expected<std::shared_ptr<Window>, std::string> create_window(
+        const WindowSpec& spec) = 0;
+
+    // Queues the work for the UI thread and returns at once.
+    virtual void run_on_ui_thread(std::function<void()> work) = 0;
+    // Ends the process with the code, at once.
+    [[noreturn]] virtual void exit(int code) = 0;
+};
+
+}  // namespace ordovan::shell

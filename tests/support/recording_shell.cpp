@@ -1,0 +1,173 @@
+#include "support/recording_shell.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+namespace ordovan::testing {
+
+using namespace ordovan::shell;
+
+RecordingWindow::RecordingWindow(WindowSpec spec)
+    : spec_(std::move(spec)), visible_(spec_.visible) {}
+
+std::expected<void, std::string> RecordingWindow::record(std::string action) {
+    std::scoped_lock lock(lock_);
+    if (!fail_with.empty()) return std::unexpected(fail_with);
+    if (closed_) return std::unexpected("window closed");
+    actions_.push_back(std::move(action));
+    return {};
+}
+
+std::vector<std::string> RecordingWindow::actions() const {
+    std::scoped_lock lock(lock_);
+    return actions_;
+}
+
+bool RecordingWindow::visible() const {
+    std::scoped_lock lock(lock_);
+    return visible_;
+}
+
+bool RecordingWindow::closed() const {
+    std::scoped_lock lock(lock_);
+    return closed_;
+}
+
+std::expected<void, std::string> RecordingWindow::show() {
+    auto done = record("show");
+    if (done) visible_ = true;
+    return done;
+}
+
+std::expected<void, std::string> RecordingWindow::hide() {
+    auto done = record("hide");
+    if (done) visible_ = false;
+    return done;
+}
+
+std::expected<void, std::string> RecordingWindow::close() {
+    auto done = record("close");
+    if (done) {
+        std::scoped_lock lock(lock_);
+        closed_ = true;
+        visible_ = false;
+    }
+    return done;
+}
+
+std::expected<void, std::string> RecordingWindow::set_focus() { return record("focus"); }
+std::expected<void, std::string> RecordingWindow::unminimize() { return record("unminimize"); }
+
+std::expected<void, std::string> RecordingWindow::set_title(std::string_view title) {
+    return record(fmt::format("title:{}", title));
+}
+
+std::expected<void, std::string> RecordingWindow::emit_event(std::string_view event,
+                                                       const platform::Json& payload) {
+    return record(fmt::format("emit:{}:{}", event, payload.dump()));
+}
+
+std::expected<void, std::string> RecordingWindow::eval(std::string_view script) {
+    return record(fmt::format("eval:{}", script));
+}
+
+std::expected<void, std::string> RecordingWindow::set_zoom(double factor) {
+    return record(fmt::format("zoom:{}", factor));
+}
+
+std::expected<PhysicalPosition, std::string> RecordingWindow::outer_position() {
+    if (auto done = record("outer_position"); !done) return std::unexpected(done.error());
+    return position;
+}
+
+std::expected<PhysicalSize, std::string> RecordingWindow::inner_size() {
+    if (auto done = record("inner_size"); !done) return std::unexpected(done.error());
+    return size;
+}
+
+std::expected<void, std::string> RecordingWindow::set_inner_size(LogicalSize logical) {
+    return record(fmt::format("size:{}x{}", logical.width, logical.height));
+}
+
+std::expected<void, std::string> RecordingWindow::set_outer_position(PhysicalPosition at) {
+    auto done = record(fmt::format("position:{},{}", at.x, at.y));
+    if (done) position = at;
+    return done;
+}
+
+std::expected<void, std::string> RecordingWindow::center() { return record("center"); }
+
+std::expected<std::optional<Monitor>, std::string> RecordingWindow::current_monitor() {
+    if (auto done = record("current_monitor"); !done) return std::unexpected(done.error());
+    if (monitors.empty()) return std::nullopt;
+    return monitors.front();
+}
+
+std::expected<std::optional<Monitor>, std::string> RecordingWindow::primary_monitor() {
+    return current_monitor();
+}
+
+std::expected<std::vector<Monitor>, std::string> RecordingWindow::available_monitors() {
+    if (auto done = record("available_monitors"); !done) return std::unexpected(done.error());
+    return monitors;
+}
+
+std::expected<void, std::string> RecordingWindow::set_menu_item_text(std::string_view item_id,
+                                                                     std::string_view text) {
+    auto done = record(fmt::format("menu:{}:{}", item_id, text));
+    if (done) menu_item_texts[std::string(item_id)] = std::string(text);
+    return done;
+}
+
+std::shared_ptr<Window> RecordingShell::find_window(std::string_view label) {
+    return recording_window(label);
+}
+
+std::shared_ptr<RecordingWindow> RecordingShell::recording_window(std::string_view label) {
+    std::scoped_lock lock(lock_);
+    for (const auto& window : windows_) {
+        if (window->label() == label && !window->closed()) return window;
+    }
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<Window>> RecordingShell::windows() {
+    std::scoped_lock lock(lock_);
+    std::vector<std::shared_ptr<Window>> open;
+    for (const auto& window : windows_) {
+        if (!window->closed()) open.push_back(window);
+    }
+    return open;
+}
+
+std::expected<std::shared_ptr<Window>, std::string> RecordingShell::create_window(
+    const WindowSpec& spec) {
+    if (!refuse_windows.empty()) return std::unexpected(refuse_windows);
+    if (find_window(spec.label)) {
+        return std::unexpected(fmt::format("a window with the label `{}` already exists",
+                                           spec.label));
+    }
+    auto window = std::make_shared<RecordingWindow>(spec);
+    std::scoped_lock lock(lock_);
+    windows_.push_back(window);
+    return window;
+}
+
+void RecordingShell::run_on_ui_thread(std::function<void()> work) {
+    std::scoped_lock lock(lock_);
+    queued_.push_back(std::move(work));
+}
+
+void RecordingShell::run_queued() {
+    std::vector<std::function<void()>> work;
+    {
+        std::scoped_lock lock(lock_);
+        work.swap(queued_);
+    }
+    for (auto& item : work) item();
+}
+
+void RecordingShell::exit(int code) { throw ExitRequested{code}; }
+
+}  // namespace ordovan::testing

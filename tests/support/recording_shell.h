@@ -1,0 +1,91 @@
+// An in-memory desktop shell that records what the shell's logic asks of it.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "shell/shell.h"
+
+namespace ordovan::testing {
+
+// Thrown by RecordingShell::exit, so a test can see the code instead of losing its process.
+struct ExitRequested {
+    int code;
+};
+
+class RecordingWindow : public shell::Window {
+public:
+    explicit RecordingWindow(shell::WindowSpec spec);
+
+    const std::string& label() const override { return spec_.label; }
+
+    std::expected<void, std::string> show() override;
+    std::expected<void, std::string> hide() override;
+    std::expected<void, std::string> close() override;
+    std::expected<void, std::string> set_focus() override;
+    std::expected<void, std::string> unminimize() override;
+    std::expected<void, std::string> set_title(std::string_view title) override;
+    std::expected<void, std::string> emit_event(std::string_view event,
+                                          const platform::Json& payload) override;
+    std::expected<void, std::string> eval(std::string_view script) override;
+    std::expected<void, std::string> set_zoom(double factor) override;
+    std::expected<shell::PhysicalPosition, std::string> outer_position() override;
+    std::expected<shell::PhysicalSize, std::string> inner_size() override;
+    std::expected<void, std::string> set_inner_size(shell::LogicalSize size) override;
+    std::expected<void, std::string> set_outer_position(shell::PhysicalPosition position) override;
+    std::expected<void, std::string> center() override;
+    std::expected<std::optional<shell::Monitor>, std::string> current_monitor() override;
+    std::expected<std::optional<shell::Monitor>, std::string> primary_monitor() override;
+    std::expected<std::vector<shell::Monitor>, std::string> available_monitors() override;
+    std::expected<void, std::string> set_menu_item_text(std::string_view item_id,
+                                                        std::string_view text) override;
+
+    // What happened, in order: "show", "title:Ordovan", "emit:name:{json}", "eval:script", ...
+    std::vector<std::string> actions() const;
+    const shell::WindowSpec& spec() const { return spec_; }
+    bool visible() const;
+    bool closed() const;
+
+    // Test controls.
+    std::vector<shell::Monitor> monitors;  // the first is current and primary
+    shell::PhysicalSize size{1400, 900};
+    shell::PhysicalPosition position{0, 0};
+    std::string fail_with;  // when set, every operation fails with this text
+    std::map<std::string, std::string> menu_item_texts;
+
+private:
+    std::expected<void, std::string> record(std::string action);
+
+    shell::WindowSpec spec_;
+    mutable std::mutex lock_;
+    std::vector<std::string> actions_;
+    bool visible_;
+    bool closed_ = false;
+};
+
+class RecordingShell : public shell::Shell {
+public:
+    std::shared_ptr<shell::Window> find_window(std::string_view label) override;
+    std::vector<std::shared_ptr<shell::Window>> windows() override;
+    std::expected<std::shared_ptr<shell::Window>, std::string> create_window(
+        const shell::WindowSpec& spec) override;
+    void run_on_ui_thread(std::function<void()> work) override;
+    [[noreturn]] void exit(int code) override;
+
+    std::shared_ptr<RecordingWindow> recording_window(std::string_view label);
+    // Runs the work queued for the UI thread.
+    void run_queued();
+
+    // Test control: create_window fails with this text when set.
+    std::string refuse_windows;
+
+private:
+    std::mutex lock_;
+    std::vector<std::shared_ptr<RecordingWindow>> windows_;
+    std::vector<std::function<void()>> queued_;
+};
+
+}  // namespace ordovan::testing

@@ -1,0 +1,243 @@
+// The desktop shell in real windows: embedded pages and their policy, the command channel
+// and who may use it.
+#include <gtest/gtest.h>
+
+#include <QWebEnginePage>
+
+#include "main/app_settings.h"
+#include "shell/qt/shell_window.h"
+#include "window/window_harness.h"
+
+namespace ordovan::testing {
+namespace {
+
+const QString placeholder_url = QStringLiteral("ordovan://app/index.html");
+const QString granted_url = QStringLiteral("http://localhost:8001/page.html");
+const QString loopback_url = QStringLiteral("http://127.0.0.1:8001/page.html");
+
+const std::string plain_page = R"(<!DOCTYPE html><html><head><title>test</title></head>
+<body><p id="text">test page</p></body></html>)";
+
+std::string shell_object_type(std::string_view label) {
+    auto type = evaluate(label, QStringLiteral("typeof window.ordovanShell + '/' + typeof qt"));
+    return type ? type->toString().toStdString() : "no answer";
+}
+
+class ShellInWindows : public ::testing::Test {
+protected:
+    TestPageServer server;
+    void SetUp() override {
+        server.page("/page.html", plain_page);
+        server.page("/with-frame.html", R"(<!DOCTYPE html><html><body>
+            <iframe id="frame" src="http://127.0.0.1:8001/frame.html"></iframe>
+            <script>
+              window.frameReport = "";
+              addEventListener("message", (event) => { window.frameReport = event.data; });
+            </script></body></html>)");
+        server.page("/frame.html", R"(<!DOCTYPE html><html><body><script>
+            parent.postMessage(typeof window.ordovanShell + "/" + typeof qt, "*");
+            </script></body></html>)");
+    }
+};
+
+TEST_F(ShellInWindows, PlaceholderAndFallbackPages) {
+    ShellUnderTest app(placeholder_url.toStdString());
+    ASSERT_TRUE(wait_for_page("main", placeholder_url));
+    // No splash page is embedded for this edition yet: the placeholder stands in.
+    ASSERT_TRUE(wait_for_page("splashscreen", QStringLiteral("ordovan://app/splash_ordovan.html")));
+    EXPECT_EQ(evaluate("splashscreen", QStringLiteral("document.body.innerText"))->toString(),
+              QStringLiteral("Loading Ordovan..."));
+    EXPECT_EQ(evaluate("main", QStringLiteral("document.body.innerText"))->toString(),
+              QStringLiteral("Loading Ordovan..."));
+    EXPECT_EQ(evaluate("splashscreen", QStringLiteral("document.title"))->toString(),
+              QStringLiteral("Ordovan"));
+    screenshot("splash-fallback");
+
+    auto* splash = shell_window("splashscreen");
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(splash->size(), QSize(500, 400));
+    EXPECT_TRUE(splash->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(splash->windowTitle(), QStringLiteral("Ordovan"));
+    auto* main_window = shell_window("main");
+    EXPECT_EQ(main_window->windowTitle(), QStringLiteral("Ordovan"));
+    EXPECT_TRUE(main_window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(main_window->size(), QSize(1400, 900));
+}
+
+TEST_F(ShellInWindows, MainWindowStartsHidden) {
+    ShellUnderTest app(placeholder_url.toStdString(), /*main_visible=*/false);
+    ASSERT_TRUE(wait_for_page("main", placeholder_url));
+    EXPECT_FALSE(shell_window("main")->isVisible());
+    EXPECT_TRUE(shell_window("splashscreen")->isVisible());
+}
+
+TEST_F(ShellInWindows, EmbeddedPagesCarryThePolicyWithAFreshNonce) {
+    ShellUnderTest app(placeholder_url.toStdString());
+    ASSERT_TRUE(wait_for_page("main", placeholder_url));
+    const QString policy_query = QStringLiteral(
+        "document.head.firstElementChild.getAttribute('http-equiv') + '|' + "
+        "document.head.firstElementChild.content");
+    const QString first = evaluate("main", policy_query)->toString();
+    ASSERT_TRUE(first.startsWith(QStringLiteral("Content-Security-Policy|default-src 'self';")))
+        << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("style-src 'self' 'nonce-")));
+    EXPECT_TRUE(first.contains(QStringLiteral("connect-src 'self' http://localhost:8001 ws://")));
+
+    shell_window("main")->page()->triggerAction(QWebEnginePage::Reload);
+    ASSERT_TRUE(wait_until([&] {
+        auto now = evaluate("main", policy_query);
+        return now && now->toString().startsWith(QStringLiteral("Content-Security-Policy")) &&
+               now->toString() != first;
+    }));
+
+    // The policy is in force: an inline style without the nonce is not applied, eval runs,
+    // and a connection to a host outside the list is refused.
+    const platform::Json checks = run_async("main", QStringLiteral(R"js(
+        const style = document.createElement("style");
+        style.textContent = "body { color: rgb(1, 2, 3); }";
+        document.head.appendChild(style);
+        const styled = getComputedStyle(document.body).color === "rgb(1, 2, 3)";
+        const evaluated = eval("6 * 7");
+        let blocked = false;
+        try { await fetch("http://127.0.0.1:8001/page.html"); } catch (e) { blocked = true; }
+        return {styled, evaluated, blocked};
+    )js"));
+    EXPECT_EQ(checks, platform::Json::parse(R"({"styled":false,"evaluated":42,"blocked":true})"));
+}
+
+TEST_F(ShellInWindows, GrantFollowsHostAndWindow) {
+    ShellUnderTest app(granted_url.toStdString());
+    ASSERT_TRUE(wait_for_page("main", granted_url));
+    EXPECT_EQ(shell_object_type("main"), "object/object");
+    EXPECT_EQ(shell_object_type("splashscreen"), "object/object");  // embedded page
+
+    shell::WindowSpec other;
+    other.label = "autre";
+    other.url = granted_url.toStdString();
+    ASSERT_TRUE(app.shell().create_window(other).has_value());
+    ASSERT_TRUE(wait_for_page("autre", granted_url));
+    EXPECT_EQ(shell_object_type("autre"), "undefined/undefined");
+
+    shell_window("main")->page()->setUrl(QUrl(loopback_url));
+    ASSERT_TRUE(wait_for_page("main", loopback_url));
+    EXPECT_EQ(shell_object_type("main"), "undefined/undefined");
+
+    shell_window("main")->page()->setUrl(QUrl(granted_url));
+    ASSERT_TRUE(wait_for_page("main", granted_url));
+    EXPECT_EQ(shell_object_type("main"), "object/object");
+}
+
+TEST_F(ShellInWindows, CrossOriginFrameGetsNothing) {
+    const QString url = QStringLiteral("http://localhost:8001/with-frame.html");
+    ShellUnderTest app(url.toStdString());
+    ASSERT_TRUE(wait_for_page("main", url));
+    ASSERT_TRUE(wait_until([] {
+        auto report = evaluate("main", QStringLiteral("window.frameReport"));
+        return report && !report->toString().isEmpty();
+    }));
+    EXPECT_EQ(evaluate("main", QStringLiteral("window.frameReport"))->toString(),
+              QStringLiteral("undefined/undefined"));
+}
+
+TEST_F(ShellInWindows, MessageFromAPageOutsideTheGrantIsRefused) {
+    ShellUnderTest app(loopback_url.toStdString());
+    ASSERT_TRUE(wait_for_page("main", loopback_url));
+    auto* window = shell_window("main");
+    QString answer;
+    bool answered_ok = true;
+    QObject::connect(window->page()->bridge(), &shell::qt::PageBridge::replied,
+                     [&](const QString&, bool ok, const QString& payload) {
+                         answered_ok = ok;
+                         answer = payload;
+                     });
+    app.shell().invoke(*window, QStringLiteral("1"), QStringLiteral("get_close_behavior"),
+                       QStringLiteral("{}"));
+    ASSERT_TRUE(wait_until([&] { return !answer.isEmpty(); }));
+    EXPECT_FALSE(answered_ok);
+    EXPECT_EQ(answer, QStringLiteral("command channel not available to this page"));
+}
+
+TEST_F(ShellInWindows, RegistryAnswersAndErrorsSeenFromAPage) {
+    ShellUnderTest app(granted_url.toStdString());
+    ASSERT_TRUE(wait_for_page("main", granted_url));
+    const platform::Json outcome = run_async("main", QStringLiteral(R"js(
+        const shell = window.ordovanShell;
+        const settle = (promise) => promise.then((value) => ({value}), (error) => ({error}));
+        return {
+            unknown: await settle(shell.invoke("Get_app_language")),
+            missing: await settle(shell.invoke("set_close_behavior", {})),
+            wrong: await settle(shell.invoke("set_minimize_to_tray", {enabled: "yes"})),
+            stored: await settle(shell.invoke("set_close_behavior", {mode: "zone", extra: 1})),
+            read: await settle(shell.invoke("get_close_behavior")),
+            editions: await settle(shell.invoke("list_known_editions")),
+        };
+    )js"));
+    EXPECT_EQ(outcome["unknown"], platform::Json::parse(
+                                      R"({"error":"command Get_app_language not found"})"));
+    EXPECT_EQ(outcome["missing"]["error"],
+              "command set_close_behavior missing required key mode");
+    EXPECT_TRUE(outcome["wrong"]["error"].get<std::string>().starts_with(
+        "invalid args `enabled` for command `set_minimize_to_tray`: "))
+        << outcome.dump();
+    EXPECT_EQ(outcome["stored"]["value"], "zone");
+    EXPECT_EQ(outcome["read"]["value"], "zone");
+    ASSERT_EQ(outcome["editions"]["value"].size(), 7u);
+    // Key order survives the channel.
+    EXPECT_EQ(outcome["editions"]["value"][0].dump(),
+              R"({"id":"ordovan","display_name":"Ordovan","family":"generalist",)"
+              R"("accent_color_hex":"#0F3474","is_current":true})");
+}
+
+TEST_F(ShellInWindows, ThousandConcurrentCallsEachGetTheirOwnAnswer) {
+    ShellUnderTest app(granted_url.toStdString());
+    ASSERT_TRUE(wait_for_page("main", granted_url));
+    const platform::Json outcome = run_async("main", QStringLiteral(R"js(
+        const calls = [];
+        for (let i = 0; i < 1000; ++i) {
+            const call = i % 2 === 0
+                ? window.ordovanShell.invoke("get_close_behavior")
+                : window.ordovanShell.invoke("missing_" + i);
+            calls.push(call.then((value) => value, (error) => error));
+        }
+        const answers = await Promise.all(calls);
+        let wrong = 0;
+        answers.forEach((answer, i) => {
+            const expected = i % 2 === 0 ? "quitter" : "command missing_" + i + " not found";
+            if (answer !== expected) ++wrong;
+        });
+        return {count: answers.length, wrong};
+    )js"),
+                                            60s);
+    EXPECT_EQ(outcome, platform::Json::parse(R"({"count":1000,"wrong":0})"));
+}
+
+TEST_F(ShellInWindows, EventsReachTheListenersWithTheirPayload) {
+    ShellUnderTest app(granted_url.toStdString());
+    ASSERT_TRUE(wait_for_page("main", granted_url));
+    run_async("main", QStringLiteral(R"js(
+        window.received = [];
+        await window.ordovanShell.event.listen("loading-status", (e) => window.received.push(e));
+        const stop = await window.ordovanShell.event.listen("other", (e) => window.received.push(e));
+        stop();
+        await window.ordovanShell.event.once("once", (e) => window.received.push(e));
+        return null;
+    )js"));
+    auto main_window = app.shell().find_window("main");
+    platform::Json payload = platform::Json::object();
+    payload["z"] = "dernier";
+    payload["a"] = 1;
+    ASSERT_TRUE(main_window->emit_event("loading-status", payload).has_value());
+    ASSERT_TRUE(main_window->emit_event("other", "ignored").has_value());
+    ASSERT_TRUE(main_window->emit_event("once", 1).has_value());
+    ASSERT_TRUE(main_window->emit_event("once", 2).has_value());
+    ASSERT_TRUE(wait_until([] {
+        auto count = evaluate("main", QStringLiteral("window.received.length"));
+        return count && count->toInt() == 2;
+    }));
+    EXPECT_EQ(evaluate("main", QStringLiteral("JSON.stringify(window.received)"))->toString(),
+              QStringLiteral(R"([{"event":"loading-status","payload":{"z":"dernier","a":1}},)"
+                             R"({"event":"once","payload":1}])"));
+}
+
+}  // namespace
+}  // namespace ordovan::testing

@@ -1,0 +1,130 @@
+#include "window/window_harness.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWebEnginePage>
+
+#include <httplib.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/environment.h"
+#include "platform/process.h"
+#include "shell/qt/shell_window.h"
+
+namespace ordovan::testing {
+
+TestPageServer::TestPageServer() : server_(std::make_unique<httplib::Server>()) {
+    if (!server_->bind_to_port("127.0.0.1", 8001)) {
+        throw std::runtime_error("port 8001 of 127.0.0.1 is taken");
+    }
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+TestPageServer::~TestPageServer() {
+    server_->stop();
+    thread_.join();
+}
+
+void TestPageServer::page(const std::string& path, const std::string& html) {
+    server_->Get(path, [html](const httplib::Request&, httplib::Response& response) {
+        response.set_content(html, "text/html; charset=utf-8");
+    });
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeout.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+shell::qt::ShellWindow* shell_window(std::string_view label) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<shell::qt::ShellWindow*>(widget);
+        if (window != nullptr && window->label() == label) return window;
+    }
+    return nullptr;
+}
+
+std::optional<QVariant> evaluate(std::string_view window_label, const QString& expression,
+                                 std::chrono::milliseconds timeout) {
+    shell::qt::ShellWindow* window = shell_window(window_label);
+    if (window == nullptr) return std::nullopt;
+    auto result = std::make_shared<std::optional<QVariant>>();
+    window->page()->runJavaScript(expression,
+                                  [result](const QVariant& value) { *result = value; });
+    if (!wait_until([&] { return result->has_value(); }, timeout)) return std::nullopt;
+    return **result;
+}
+
+platform::Json run_async(std::string_view window_label, const QString& script,
+                         std::chrono::milliseconds timeout) {
+    static int next_slot = 0;
+    const QString slot = QStringLiteral("__ordovanTest%1").arg(++next_slot);
+    evaluate(window_label, QStringLiteral(R"((async () => {
+        try { window.%1 = JSON.stringify({value: await (async () => { %2 })()}); }
+        catch (error) { window.%1 = JSON.stringify({error: String(error)}); }
+    })(); 0)")
+                                  .arg(slot, script));
+    QString settled;
+    wait_until(
+        [&] {
+            auto value = evaluate(window_label, QStringLiteral("window.%1 || ''").arg(slot));
+            settled = value ? value->toString() : QString();
+            return !settled.isEmpty();
+        },
+        timeout);
+    if (settled.isEmpty()) return {{"error", "the page did not settle in time"}};
+    platform::Json outcome = platform::Json::parse(settled.toStdString());
+    if (outcome.contains("error")) return outcome;
+    return outcome.contains("value") ? outcome["value"] : platform::Json(nullptr);
+}
+
+bool wait_for_page(std::string_view window_label, const QString& url,
+                   std::chrono::milliseconds timeout) {
+    return wait_until(
+        [&] {
+            auto state = evaluate(window_label,
+                                  QStringLiteral("location.href + ' ' + document.readyState"), 2s);
+            return state && state->toString() == url + QStringLiteral(" complete");
+        },
+        timeout);
+}
+
+std::filesystem::path screenshot(const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::path(ORDOVAN_SCREENSHOT_DIR);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / (name + ".png");
+    QCoreApplication::processEvents();
+    auto import = platform::Process::start(
+        {.program = "import", .arguments = {"-window", "root", file.string()}});
+    if (import) (void)import->wait();
+    return file;
+}
+
+ShellUnderTest::ShellUnderTest(const std::string& main_url, bool main_visible)
+    : application_(std::make_unique<main::Application>(main::Application::start())) {
+    shell::AppDefinition definition = application_->definition({});
+    definition.main_window.url = main_url;
+    definition.main_window.visible = main_visible;
+    shell_ = std::make_unique<shell::qt::QtShell>(std::move(definition));
+    if (auto started = shell_->start(); !started) throw std::runtime_error(started.error());
+}
+
+ShellUnderTest::~ShellUnderTest() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<shell::qt::ShellWindow*>(widget)) window->close_now();
+    }
+    wait_until([] { return shell_window("main") == nullptr; }, 5s);
+    shell_.reset();
+}
+
+}  // namespace ordovan::testing

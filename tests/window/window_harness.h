@@ -1,0 +1,85 @@
+// Support for tests in real windows: a local page server, waiting on the Qt event loop,
+// reading page state, screenshots, and the shell under test.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "main/application.h"
+#include "platform/json.h"
+#include "shell/qt/qt_shell.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace ordovan::shell::qt {
+class ShellWindow;
+}
+
+namespace ordovan::testing {
+
+using namespace std::chrono_literals;
+
+// Serves fixed pages on 127.0.0.1:8001 (the test's own network namespace) from its own thread.
+class TestPageServer {
+public:
+    TestPageServer();
+    ~TestPageServer();
+    TestPageServer(const TestPageServer&) = delete;
+    TestPageServer& operator=(const TestPageServer&) = delete;
+
+    void page(const std::string& path, const std::string& html);
+
+private:
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+};
+
+// Runs the Qt event loop until `done` answers true; false when `timeout` passed first.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s);
+
+// The open shell window with this label, or null.
+shell::qt::ShellWindow* shell_window(std::string_view label);
+
+// Evaluates an expression in the window's page and returns its value; nothing when the page
+// did not answer in time.
+std::optional<QVariant> evaluate(std::string_view window_label, const QString& expression,
+                                 std::chrono::milliseconds timeout = 10s);
+
+// Starts `script` (which may use await) in the page, waits until it settles, and returns
+// the JSON it resolved with, or {"error": text} when it threw or rejected.
+platform::Json run_async(std::string_view window_label, const QString& script,
+                         std::chrono::milliseconds timeout = 30s);
+
+// Waits until the window's page has loaded `url`.
+bool wait_for_page(std::string_view window_label, const QString& url,
+                   std::chrono::milliseconds timeout = 30s);
+
+// Saves a picture of the whole screen into the build tree's screenshots folder; its path.
+std::filesystem::path screenshot(const std::string& name);
+
+// The shell as the ordovan program builds it, with its main window on a page of the test.
+class ShellUnderTest {
+public:
+    explicit ShellUnderTest(const std::string& main_url, bool main_visible = true);
+    ~ShellUnderTest();
+
+    shell::qt::QtShell& shell() { return *shell_; }
+    main::Application& application() { return *application_; }
+
+private:
+    std::unique_ptr<main::Application> application_;
+    std::unique_ptr<shell::qt::QtShell> shell_;
+};
+
+}  // namespace ordovan::testing
