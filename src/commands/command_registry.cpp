@@ -42,6 +42,11 @@ Result get_app_language(const CommandRequest& request) {
     return Json(config::get_app_language(request.context.config_stores));
 }
 
+// The page receives a copy; the token is never printed.
+Result get_security_token(const CommandRequest& request) {
+    return Json(request.context.state.security_token.value());
+}
+
 Result list_known_editions(const CommandRequest& request) {
     Json editions = Json::array();
     for (const auto& info : editions::list_known_editions(request.context.edition)) {
@@ -110,6 +115,7 @@ Result clear_local_cache(const CommandRequest& request) {
 constexpr CommandRow command_rows[] = {
     {"set_app_language", Mode::immediate, set_app_language},
     {"get_app_language", Mode::immediate, get_app_language},
+    {"get_security_token", Mode::immediate, get_security_token},
     {"list_known_editions", Mode::immediate, list_known_editions},
     {"switch_edition", Mode::immediate, switch_edition},
     {"current_edition_info", Mode::immediate, current_edition_info},

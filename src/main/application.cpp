@@ -36,6 +36,11 @@ std::string serve_embedded_page(std::string_view /*page_name*/, std::string_view
 
 }  // namespace
 
+Application::Application(config::AppConfig config)
+    : config_(std::move(config)),
+      config_stores_(config::config_stores()),
+      ui_state_file_(config::ui_state_path()) {}
+
 Application Application::start() {
     process_start();
     boot_log().restart();
@@ -65,9 +70,9 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
             reply.reject("the shell is still starting");
             return;
         }
-        commands::dispatch_command({shell, *state_, config::config_stores(),
-                                    config::ui_state_path(), editions::current_edition()},
-                                   std::move(call), std::move(reply));
+        commands::dispatch_command(
+            {shell, *state_, config_stores_, ui_state_file_, editions::current_edition()},
+            std::move(call), std::move(reply));
     };
     definition.handlers.setup = [this, attachments = std::move(attachments)](shell::Shell& shell) {
         return setup(shell, attachments);

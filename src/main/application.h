@@ -49,10 +49,13 @@ public:
     AppState* state() const { return state_.get(); }
 
 private:
-    explicit Application(config::AppConfig config) : config_(std::move(config)) {}
+    explicit Application(config::AppConfig config);
 
     config::AppConfig config_;
     std::unique_ptr<AppState> state_;
+    // Where this run's settings live; fixed for the run, so found once.
+    config::ConfigStores config_stores_;
+    std::filesystem::path ui_state_file_;
 };
 
 }  // namespace ordovan::main

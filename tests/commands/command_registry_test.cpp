@@ -134,7 +134,7 @@ constexpr ProductCommand product_commands[] = {
     {"set_app_language", Mode::immediate, true},
     {"get_app_language", Mode::immediate, true},
     {"relaunch_app", Mode::immediate, false},
-    {"get_security_token", Mode::immediate, false},
+    {"get_security_token", Mode::immediate, true},
     {"get_pending_authorizations", Mode::immediate, false},
     {"resolve_authorization", Mode::immediate, false},
     {"get_api_access_config", Mode::immediate, false},
@@ -319,6 +319,13 @@ TEST_F(Registry, ClearLocalCacheAnswersTheCountAsANumberForTheContextsEdition) {
     EXPECT_TRUE(fs::is_empty(cache));
     EXPECT_TRUE(fs::exists(folders.local() / "Ordovan" / "cache" / "kept.bin"));
     EXPECT_EQ(call("clear_local_cache"), resolved("0"));
+}
+
+TEST_F(Registry, SecurityTokenIsHandedToThePageAndNeverPrinted) {
+    const std::string& token = state->security_token.value();
+    EXPECT_EQ(call("get_security_token"), resolved(Json(token).dump()));
+    for (const auto& line : lines.output()) EXPECT_EQ(line.find(token), std::string::npos);
+    for (const auto& line : lines.error()) EXPECT_EQ(line.find(token), std::string::npos);
 }
 
 TEST_F(Registry, EditionCommandsDescribeTheContextsEdition) {

@@ -34,7 +34,7 @@ TEST(Utf8, ValidAndInvalidSequences) {
         {"ok\xE2\x9C", false},                    // truncated at the end
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
     }
 }
 

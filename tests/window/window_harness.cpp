@@ -54,22 +54,33 @@ shell::qt::ShellWindow* shell_window(std::string_view label) {
     return nullptr;
 }
 
-std::optional<QVariant> evaluate(std::string_view window_label, const QString& expression,
+std::optional<QVariant> evaluate(QWebEnginePage& page, const QString& expression,
                                  std::chrono::milliseconds timeout) {
-    shell::qt::ShellWindow* window = shell_window(window_label);
-    if (window == nullptr) return std::nullopt;
     auto result = std::make_shared<std::optional<QVariant>>();
-    window->page()->runJavaScript(expression,
-                                  [result](const QVariant& value) { *result = value; });
+    page.runJavaScript(expression, [result](const QVariant& value) { *result = value; });
     if (!wait_until([&] { return result->has_value(); }, timeout)) return std::nullopt;
     return **result;
 }
 
+std::optional<QVariant> evaluate(std::string_view window_label, const QString& expression,
+                                 std::chrono::milliseconds timeout) {
+    shell::qt::ShellWindow* window = shell_window(window_label);
+    if (window == nullptr) return std::nullopt;
+    return evaluate(*window->page(), expression, timeout);
+}
+
 platform::Json run_async(std::string_view window_label, const QString& script,
+                         std::chrono::milliseconds timeout) {
+    shell::qt::ShellWindow* window = shell_window(window_label);
+    if (window == nullptr) return {{"error", "no such window"}};
+    return run_async(*window->page(), script, timeout);
+}
+
+platform::Json run_async(QWebEnginePage& page, const QString& script,
                          std::chrono::milliseconds timeout) {
     static int next_slot = 0;
     const QString slot = QStringLiteral("__ordovanTest%1").arg(++next_slot);
-    evaluate(window_label, QStringLiteral(R"((async () => {
+    evaluate(page, QStringLiteral(R"((async () => {
         try { window.%1 = JSON.stringify({value: await (async () => { %2 })()}); }
         catch (error) { window.%1 = JSON.stringify({error: String(error)}); }
     })(); 0)")
@@ -77,7 +88,7 @@ platform::Json run_async(std::string_view window_label, const QString& script,
     QString settled;
     wait_until(
         [&] {
-            auto value = evaluate(window_label, QStringLiteral("window.%1 || ''").arg(slot));
+            auto value = evaluate(page, QStringLiteral("window.%1 || ''").arg(slot));
             settled = value ? value->toString() : QString();
             return !settled.isEmpty();
         },

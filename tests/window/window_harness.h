@@ -18,6 +18,8 @@
 #include "platform/json.h"
 #include "shell/qt/qt_shell.h"
 
+class QWebEnginePage;
+
 namespace httplib {
 class Server;
 }
@@ -51,13 +53,17 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds tim
 // The open shell window with this label, or null.
 shell::qt::ShellWindow* shell_window(std::string_view label);
 
-// Evaluates an expression in the window's page and returns its value; nothing when the page
-// did not answer in time.
+// Evaluates an expression in the page and returns its value; nothing when the page did not
+// answer in time (or, by label, when there is no such window).
+std::optional<QVariant> evaluate(QWebEnginePage& page, const QString& expression,
+                                 std::chrono::milliseconds timeout = 10s);
 std::optional<QVariant> evaluate(std::string_view window_label, const QString& expression,
                                  std::chrono::milliseconds timeout = 10s);
 
 // Starts `script` (which may use await) in the page, waits until it settles, and returns
 // the JSON it resolved with, or {"error": text} when it threw or rejected.
+platform::Json run_async(QWebEnginePage& page, const QString& script,
+                         std::chrono::milliseconds timeout = 30s);
 platform::Json run_async(std::string_view window_label, const QString& script,
                          std::chrono::milliseconds timeout = 30s);
 

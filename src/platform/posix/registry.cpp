@@ -31,6 +31,7 @@ std::expected<fs::path, std::string> hive_root(Hive hive) {
 
 // A key maps to a path below the hive; components that could leave it are refused.
 std::expected<fs::path, std::string> key_file(Hive hive, std::string_view key) {
+    if (key.empty()) return std::unexpected("invalid registry key name");
     auto root = hive_root(hive);
     if (!root) return root;
     fs::path file = *root;

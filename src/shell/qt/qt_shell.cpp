@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
 
@@ -113,15 +114,17 @@ void QtShell::forget_window(const std::string& label) {
 void QtShell::invoke(ShellWindow& window, const QString& call_id, const QString& command,
                      const QString& arguments_json) {
     QPointer<PageBridge> bridge = window.page()->bridge();
+    // Immediate commands answer on the UI thread, tasks from a worker: both reach the page
+    // from the UI thread.
     Reply reply([bridge, call_id](bool ok, std::string payload) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [bridge, call_id, ok, payload = std::move(payload)] {
-                if (!bridge.isNull()) {
-                    emit bridge->replied(call_id, ok, QString::fromStdString(payload));
-                }
-            },
-            Qt::QueuedConnection);
+        auto deliver = [bridge, call_id, ok, payload = std::move(payload)] {
+            if (!bridge.isNull()) emit bridge->replied(call_id, ok, QString::fromStdString(payload));
+        };
+        if (QThread::currentThread() == qApp->thread()) {
+            deliver();
+        } else {
+            QMetaObject::invokeMethod(qApp, std::move(deliver), Qt::QueuedConnection);
+        }
     });
     // The channel is only opened to granted pages; a message that arrives anyway is refused.
     if (!window.page()->granted_now()) {

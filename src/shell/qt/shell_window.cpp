@@ -62,8 +62,12 @@ ShellPage::ShellPage(QWebEngineProfile* profile, std::string window_label, Chann
 
 bool ShellPage::granted_now() const {
     const QUrl current = url();
-    return grant_.granted(current.scheme().toStdString(), current.host().toStdString(),
-                          window_label_);
+    if (current != granted_url_) {
+        granted_ = grant_.granted(current.scheme().toStdString(), current.host().toStdString(),
+                                  window_label_);
+        granted_url_ = current;
+    }
+    return granted_;
 }
 
 ShellWindow::ShellWindow(QtShell& shell, const WindowSpec& spec)

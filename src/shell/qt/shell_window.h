@@ -34,6 +34,9 @@ public:
 private:
     std::string window_label_;
     ChannelGrant grant_;
+    // The last address asked about and its answer: pages send many messages from one address.
+    mutable QUrl granted_url_;
+    mutable bool granted_ = false;
     QWebChannel* channel_;
     PageBridge* bridge_;
 };

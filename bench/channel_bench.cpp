@@ -1,0 +1,143 @@
+// The command channel's cost: 10,000 sequential calls of a cheap command and 1000 calls at
+// once, through the shell and through a bare QWebChannel echo in the same run.
+//
+//   tests/window/run_isolated build/bench/bench_channel [ROUNDS]
+#include <QApplication>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "shell/qt/qt_shell.h"
+#include "window/window_harness.h"
+
+using namespace ordovan;
+using namespace ordovan::testing;
+
+namespace {
+
+const QString page_url = QStringLiteral("http://localhost:8001/bench.html");
+
+// Measures `call(i)` (an expression giving a promise); the same code for both channels.
+QString measure(const QString& call) {
+    return QStringLiteral(R"js(
+        const call = (i) => %1;
+        for (let i = 0; i < 500; ++i) await call(i);
+        const times = new Array(10000);
+        const start = performance.now();
+        for (let i = 0; i < times.length; ++i) {
+            const t = performance.now();
+            await call(i);
+            times[i] = performance.now() - t;
+        }
+        const sequential = performance.now() - start;
+        times.sort((a, b) => a - b);
+        const burst = performance.now();
+        await Promise.all(Array.from({length: 1000}, (_, i) => call(i)));
+        return {median_ms: times[times.length >> 1], mean_ms: sequential / times.length,
+                concurrent_ms: performance.now() - burst};
+    )js")
+        .arg(call);
+}
+
+}  // namespace
+
+// The floor: a channel object that answers every call at once, as the shell's bridge does.
+class EchoBridge : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void invoke(const QString& call_id, const QString&, const QString&) {
+        Q_EMIT replied(call_id, true, QStringLiteral("\"echo\""));
+    }
+Q_SIGNALS:
+    void replied(const QString& call_id, bool ok, const QString& payload);
+};
+
+int main(int argc, char** argv) {
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    shell::qt::register_embedded_scheme();
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+
+    TestPageServer server;
+    server.page("/bench.html", "<!DOCTYPE html><html><body>bench</body></html>");
+    ShellUnderTest shell(page_url.toStdString());
+    if (!wait_for_page("main", page_url)) return 1;
+
+    QWebEngineView bare;
+    QWebChannel channel;
+    EchoBridge echo;
+    channel.registerObject(QStringLiteral("echo"), &echo);
+    bare.page()->setWebChannel(&channel);
+    QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    library.open(QIODevice::ReadOnly);
+    QWebEngineScript script;
+    script.setSourceCode(QString::fromUtf8(library.readAll()) + QStringLiteral(R"js(
+        new QWebChannel(qt.webChannelTransport, (channel) => {
+            const pending = new Map();
+            let next = 1;
+            channel.objects.echo.replied.connect((id, ok, payload) => {
+                pending.get(id)(JSON.parse(payload));
+                pending.delete(id);
+            });
+            window.echoInvoke = () => new Promise((resolve) => {
+                const id = String(next++);
+                pending.set(id, resolve);
+                channel.objects.echo.invoke(id, "get_security_token", "{}");
+            });
+        });)js"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    bare.page()->scripts().insert(script);
+    bare.resize(1400, 900);
+    bare.show();
+    bare.load(QUrl(page_url));
+    if (!wait_until([&] {
+            auto ready = evaluate(*bare.page(), QStringLiteral("typeof window.echoInvoke"));
+            return ready && ready->toString() == QStringLiteral("function");
+        })) {
+        return 1;
+    }
+
+    std::vector<double> median_ratio, mean_ratio, concurrent_ratio;
+    for (int round = 0; round < rounds; ++round) {
+        const platform::Json ours = run_async(
+            "main",
+            measure(QStringLiteral("window.ordovanShell.invoke('get_security_token')")), 300s);
+        const platform::Json floor =
+            run_async(*bare.page(), measure(QStringLiteral("window.echoInvoke()")), 300s);
+        if (ours.contains("error") || floor.contains("error")) {
+            fmt::print(stderr, "bench failed: {} {}\n", ours.dump(), floor.dump());
+            return 1;
+        }
+        fmt::print("round {}: shell median {:.3f} ms mean {:.4f} ms, 1000 at once {:.1f} ms | "
+                   "bare echo median {:.3f} ms mean {:.4f} ms, 1000 at once {:.1f} ms\n",
+                   round + 1, ours["median_ms"].get<double>(), ours["mean_ms"].get<double>(),
+                   ours["concurrent_ms"].get<double>(), floor["median_ms"].get<double>(),
+                   floor["mean_ms"].get<double>(), floor["concurrent_ms"].get<double>());
+        median_ratio.push_back(ours["median_ms"].get<double>() / floor["median_ms"].get<double>());
+        mean_ratio.push_back(ours["mean_ms"].get<double>() / floor["mean_ms"].get<double>());
+        concurrent_ratio.push_back(ours["concurrent_ms"].get<double>() /
+                                   floor["concurrent_ms"].get<double>());
+    }
+    auto median_of = [](std::vector<double> values) {
+        std::ranges::sort(values);
+        return values[values.size() / 2];
+    };
+    fmt::print("ratio shell/bare (median of {} rounds): round trip median {:.2f}, round trip "
+               "mean {:.2f}, 1000 at once {:.2f}  (goal <= 1.2)\n",
+               rounds, median_of(median_ratio), median_of(mean_ratio),
+               median_of(concurrent_ratio));
+    return 0;
+}
+
+#include "channel_bench.moc"

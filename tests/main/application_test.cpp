@@ -1,0 +1,131 @@
+#include "main/application.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "main/app_settings.h"
+#include "platform/diagnostics.h"
+#include "support/recording_shell.h"
+#include "support/scoped_environment.h"
+
+namespace ordovan::main {
+namespace {
+
+using platform::CapturedLines;
+using testing::IsolatedUserFolders;
+using testing::RecordingShell;
+
+class StartUp : public ::testing::Test {
+protected:
+    IsolatedUserFolders folders;
+    RecordingShell shell;
+    std::optional<Application> application;
+
+    void SetUp() override {
+        application.emplace(Application::start());
+        ASSERT_TRUE(shell.create_window(main_window_spec()).has_value());
+    }
+};
+
+TEST_F(StartUp, OpensTheSplashBrandsTheMainWindowAndCreatesTheToken) {
+    CapturedLines lines;
+    ASSERT_TRUE(application->setup(shell, {}).has_value());
+
+    auto splash = shell.recording_window("splashscreen");
+    ASSERT_NE(splash, nullptr);
+    const shell::WindowSpec& spec = splash->spec();
+    EXPECT_EQ(spec.url, "ordovan://app/splash_ordovan.html");
+    EXPECT_EQ(spec.title, "Ordovan");
+    EXPECT_EQ(spec.inner_size, (shell::LogicalSize{500, 400}));
+    EXPECT_FALSE(spec.resizable);
+    EXPECT_FALSE(spec.decorations);
+    EXPECT_TRUE(spec.centered && spec.visible && spec.focused && !spec.skip_taskbar);
+    EXPECT_EQ(shell.recording_window("main")->actions(), std::vector<std::string>{"title:Ordovan"});
+
+    ASSERT_NE(application->state(), nullptr);
+    EXPECT_EQ(application->state()->security_token.value().size(), 43u);
+    const auto output = lines.output();
+    ASSERT_GE(output.size(), 2u);
+    EXPECT_EQ(output[0], "[Splash] Chargement : splash_ordovan.html");
+    EXPECT_EQ(output[1], "[Security] Token de securite genere");
+}
+
+TEST_F(StartUp, TitleFailureIsReportedAndStartUpGoesOn) {
+    shell.recording_window("main")->fail_with = "refused";
+    CapturedLines lines;
+    ASSERT_TRUE(application->setup(shell, {}).has_value());
+    EXPECT_EQ(lines.output().at(1), "[Edition] Echec set_title fenetre principale : refused");
+    EXPECT_NE(application->state(), nullptr);
+}
+
+TEST_F(StartUp, SplashFailureEndsStartUp) {
+    shell.refuse_windows = "no display";
+    auto done = application->setup(shell, {});
+    ASSERT_FALSE(done.has_value());
+    EXPECT_EQ(done.error(), "no display");
+    EXPECT_EQ(application->state(), nullptr);
+}
+
+TEST_F(StartUp, AttachmentsReceiveTheMainWindowAndTheBackendInputs) {
+    std::promise<BackendThreadInputs> backend_inputs;
+    std::vector<std::string> fitted;
+    SetupAttachments attachments{
+        .fit_main_window = [&](shell::Shell&, shell::Window& main) { fitted.push_back(main.label()); },
+        .backend_thread = [&](BackendThreadInputs inputs) { backend_inputs.set_value(inputs); },
+    };
+    ASSERT_TRUE(application->setup(shell, attachments).has_value());
+
+    EXPECT_EQ(fitted, std::vector<std::string>{"main"});
+    auto arrived = backend_inputs.get_future();
+    ASSERT_EQ(arrived.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const BackendThreadInputs inputs = arrived.get();
+    EXPECT_EQ(inputs.splash->label(), "splashscreen");
+    EXPECT_EQ(inputs.main->label(), "main");
+    EXPECT_EQ(inputs.security_token, application->state()->security_token.value());
+    EXPECT_EQ(inputs.language, "fr");
+    EXPECT_EQ(inputs.network_mode, "standard");
+    EXPECT_EQ(inputs.backend, &application->state()->backend);
+}
+
+TEST(ChannelGrant, EmbeddedPagesAndLocalhostInGrantedWindows) {
+    struct Case {
+        std::string_view scheme, host, window;
+        bool granted;
+    };
+    const Case cases[] = {
+        {"http", "localhost", "main", true},
+        {"https", "localhost", "panneau-4", true},
+        {"ws", "localhost", "panneau-1", true},
+        {"http", "127.0.0.1", "main", false},
+        {"http", "localhost.example", "main", false},
+        {"http", "LOCALHOST", "main", false},
+        {"http", "localhost", "splashscreen", false},
+        {"http", "localhost", "panneau-5", false},
+        {"ordovan", "app", "splashscreen", true},
+        {"ordovan", "app", "anything", true},
+        {"file", "", "main", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(channel_granted(c.scheme, c.host, c.window), c.granted)
+            << c.scheme << "://" << c.host << " in " << c.window;
+    }
+}
+
+TEST(EmbeddedPages, PolicyFirstInHeadAndNoncesFilled) {
+    const std::string page = prepare_embedded_page(
+        "<html><header></header><HEAD lang=\"fr\"><style nonce=\"__ORDOVAN_STYLE_NONCE__\">"
+        "</style></HEAD><body nonce=\"__ORDOVAN_STYLE_NONCE__\"></body></html>",
+        "abc");
+    EXPECT_EQ(page,
+              "<html><header></header><HEAD lang=\"fr\"><meta http-equiv=\"Content-Security-"
+              "Policy\" content=\"" +
+                  policy_with_style_nonce("abc") +
+                  "\"><style nonce=\"abc\"></style></HEAD><body nonce=\"abc\"></body></html>");
+    EXPECT_NE(policy_with_style_nonce("abc").find("style-src 'self' 'nonce-abc' 'unsafe-inline';"),
+              std::string::npos);
+    EXPECT_TRUE(prepare_embedded_page("<p>bare</p>", "n").starts_with("<meta http-equiv="));
+}
+
+}  // namespace
+}  // namespace ordovan::main
