@@ -27,19 +27,43 @@ std::string contents_of(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Starts the program, waits until its set-up has run, and ends it.
-void run_program_once() {
-    auto program = platform::Process::start(
-        {.program = ORDOVAN_PROGRAM, .output = platform::OutputMode::discard});
-    ASSERT_TRUE(program.has_value()) << program.error();
-    const bool traced = wait_until(
-        [] { return contents_of(boot_log_file()).find("after_load_config") != std::string::npos; },
-        30s);
-    std::this_thread::sleep_for(500ms);
+// Starts the program, waits until its set-up has run (the token line), ends it and answers
+// what it printed.
+std::string run_program_once(const fs::path& program = ORDOVAN_PROGRAM) {
+    TempDir dir;
+    const fs::path output = dir / "output.txt";
+    auto started = platform::Process::start(
+        {.program = "/bin/sh",
+         .arguments = {"-c", "exec \"$0\" >\"$1\" 2>&1", program.string(), output.string()}});
+    EXPECT_TRUE(started.has_value()) << started.error();
+    if (!started) return {};
+    const bool set_up = wait_until(
+        [&] { return contents_of(output).find("[Security] Token") != std::string::npos; }, 30s);
     // WebEngine helpers are the program's children: end the whole tree.
-    ASSERT_TRUE(platform::kill_process_tree(program->id()).has_value());
-    ASSERT_TRUE(program->wait().has_value());
-    ASSERT_TRUE(traced);
+    EXPECT_TRUE(platform::kill_process_tree(started->id()).has_value());
+    EXPECT_TRUE(started->wait().has_value());
+    EXPECT_TRUE(set_up) << contents_of(output);
+    return contents_of(output);
+}
+
+TEST(OrdovanProgram, EditionBesideTheProgramDecidesSplashAndFolders) {
+    TempDir install;
+    fs::copy_file(ORDOVAN_PROGRAM, install / "ordovan");
+    fs::permissions(install / "ordovan", fs::perms::owner_all);
+    write_file(install / "edition_manifest.json",
+               R"({"id": "amberlith", "display_name": "Amberlith", "appdata_subdir": "Amberlith",
+                   "hkcu_key": "Software\\Amberlith", "modules": ["ombrel"]})");
+
+    const std::string output = run_program_once(install / "ordovan");
+
+    EXPECT_NE(output.find("[Edition] Profil charge : Amberlith (amberlith), 1 modules\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("[Splash] Chargement : splash_amberlith.html\n"), std::string::npos);
+    const fs::path data = platform::local_app_data_dir().value() / "Amberlith";
+    EXPECT_TRUE(fs::exists(data / "logs" / "boot.log"));
+    EXPECT_TRUE(fs::exists(data / "config.json"));
+    EXPECT_EQ(output.find("introuvable"), std::string::npos) << output;
 }
 
 TEST(OrdovanProgram, EachStartEmptiesTheBootTrace) {

@@ -1,0 +1,424 @@
+// Child processes on POSIX: posix_spawnp into a process group of their own, pipes, waitpid.
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <functional>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "platform/paths.h"
+
+extern char** environ;
+
+namespace ordovan::platform {
+
+namespace {
+
+std::string system_message(int error) {
+    return std::generic_category().message(error);
+}
+
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void reset() {
+        // close() is not retried on EINTR: on Linux the descriptor is released either way.
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    UniqueFd reader;
+    UniqueFd writer;
+};
+
+std::expected<Pipe, std::string> make_pipe() {
+    // Close-on-exec, so that children started meanwhile by other threads do not inherit an end
+    // and keep the pipe open after this child has ended.
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return std::unexpected("cannot create a pipe: " + system_message(errno));
+    return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+class SpawnFileActions {
+public:
+    SpawnFileActions() { ::posix_spawn_file_actions_init(&actions_); }
+    ~SpawnFileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+    SpawnFileActions(const SpawnFileActions&) = delete;
+    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
+    posix_spawn_file_actions_t* get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+class SpawnAttributes {
+public:
+    SpawnAttributes() { ::posix_spawnattr_init(&attributes_); }
+    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    posix_spawnattr_t* get() { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_;
+};
+
+// A NUL byte would silently cut the text short in the child.
+bool has_nul(std::string_view text) {
+    return text.find('\0') != std::string_view::npos;
+}
+
+std::expected<void, std::string> check_options(const ProcessOptions& options) {
+    if (options.program.empty()) return std::unexpected("no program given");
+    if (has_nul(options.program.native())) return std::unexpected("the program name holds a NUL");
+    for (const auto& argument : options.arguments) {
+        if (has_nul(argument)) return std::unexpected("an argument holds a NUL");
+    }
+    auto bad_name = [](std::string_view name) {
+        return name.empty() || name.find('=') != std::string_view::npos || has_nul(name);
+    };
+    for (const auto& [name, value] : options.set_environment) {
+        if (bad_name(name) || has_nul(value)) {
+            return std::unexpected("invalid environment variable \"" + name + "\"");
+        }
+    }
+    for (const auto& name : options.remove_environment) {
+        if (bad_name(name)) return std::unexpected("invalid environment variable \"" + name + "\"");
+    }
+    return {};
+}
+
+// "NAME=value" lines of the shell's environment with the edits applied.
+std::vector<std::string> child_environment(const ProcessOptions& options) {
+    std::map<std::string, std::string, std::less<>> variables;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const auto split = text.find('=');
+        if (split == std::string_view::npos) continue;
+        // The first entry wins, as with getenv.
+        variables.emplace(text.substr(0, split), text.substr(split + 1));
+    }
+    for (const auto& [name, value] : options.set_environment)
+        variables.insert_or_assign(name, value);
+    for (const auto& name : options.remove_environment)
+        variables.erase(name);
+
+    std::vector<std::string> lines;
+    lines.reserve(variables.size());
+    for (const auto& [name, value] : variables)
+        lines.push_back(name + "=" + value);
+    return lines;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (auto& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// The path handed to posix_spawnp: bare names stay bare (searched on PATH); relative paths are
+// made absolute here, because the child changes to working_dir before it executes the program.
+std::filesystem::path program_path(const std::filesystem::path& program) {
+    if (!program.has_parent_path() || program.is_absolute()) return program;
+    std::error_code ignored;
+    auto absolute = std::filesystem::absolute(program, ignored);
+    return absolute.empty() ? program : absolute;
+}
+
+int exit_code_from(int status) {
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+std::unexpected<std::string> start_failure(const ProcessOptions& options, int error) {
+    std::string text = "cannot start " + path_to_utf8(options.program);
+    if (options.working_dir) text += " in " + path_to_utf8(*options.working_dir);
+    return std::unexpected(text + ": " + system_message(error));
+}
+
+// The file actions and attributes of the child; 0, or the errno of the first step that failed.
+// `output` and `error` are the pipe ends for OutputMode::capture.
+int prepare_child(const ProcessOptions& options, int output, int error, SpawnFileActions& actions,
+                  SpawnAttributes& attributes) {
+    int failure = 0;
+    auto step = [&failure](int result) {
+        if (failure == 0) failure = result;
+    };
+    if (options.working_dir) {
+        step(::posix_spawn_file_actions_addchdir_np(actions.get(), options.working_dir->c_str()));
+    }
+    if (options.output != OutputMode::inherit) {
+        step(::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY,
+                                                0));
+    }
+    if (options.output == OutputMode::capture) {
+        step(::posix_spawn_file_actions_adddup2(actions.get(), output, STDOUT_FILENO));
+        step(::posix_spawn_file_actions_adddup2(actions.get(), error, STDERR_FILENO));
+    } else if (options.output == OutputMode::discard) {
+        step(::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY,
+                                                0));
+        step(::posix_spawn_file_actions_adddup2(actions.get(), STDOUT_FILENO, STDERR_FILENO));
+    }
+
+    // A group of its own lets kill_process_tree reach every descendant. Signal handling starts
+    // afresh: signals the shell blocks or ignores (SIGPIPE) must not stay so in its tools.
+    sigset_t no_signals;
+    sigset_t all_signals;
+    sigemptyset(&no_signals);
+    sigfillset(&all_signals);
+    step(::posix_spawnattr_setflags(
+        attributes.get(), POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    step(::posix_spawnattr_setpgroup(attributes.get(), 0));
+    step(::posix_spawnattr_setsigmask(attributes.get(), &no_signals));
+    step(::posix_spawnattr_setsigdefault(attributes.get(), &all_signals));
+    return failure;
+}
+
+// Reads what is there; false at the end of the stream.
+std::expected<bool, std::string> read_some(int fd, std::string& into) {
+    std::array<char, 64 * 1024> buffer;
+    while (true) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got > 0) {
+            into.append(buffer.data(), static_cast<std::size_t>(got));
+            return true;
+        }
+        if (got == 0) return false;
+        if (errno == EINTR) continue;
+        return std::unexpected("cannot read the output of the child: " + system_message(errno));
+    }
+}
+
+// Reads both streams as data arrives on either, until both are closed by the child.
+std::expected<void, std::string> drain(UniqueFd& output, UniqueFd& error, ProcessOutput& result) {
+    while (output || error) {
+        std::array<pollfd, 2> watched{{{output.get(), POLLIN, 0}, {error.get(), POLLIN, 0}}};
+        // poll skips entries with a negative fd, so a closed stream simply drops out.
+        if (::poll(watched.data(), watched.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected("cannot wait for the output of the child: " +
+                                   system_message(errno));
+        }
+        const std::array<std::pair<UniqueFd*, std::string*>, 2> streams{
+            {{&output, &result.standard_output}, {&error, &result.standard_error}}};
+        for (std::size_t index = 0; index < streams.size(); ++index) {
+            if (watched[index].revents == 0) continue;
+            auto [fd, text] = streams[index];
+            auto more = read_some(fd->get(), *text);
+            if (!more) return std::unexpected(more.error());
+            if (!*more) fd->reset();
+        }
+    }
+    return {};
+}
+
+// The state letter in /proc/<pid>/stat ('R', 'S', 'Z'...), or the errno of reading it (0 when
+// the text makes no sense).
+std::expected<char, int> process_state(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) return std::unexpected(errno);
+    std::string text;
+    for (auto more = read_some(file.get(), text); more && *more;)
+        more = read_some(file.get(), text);
+    // "pid (name) S ...": the name may hold spaces and parentheses, the state follows the last ')'.
+    const auto close = text.rfind(')');
+    if (close == std::string::npos || close + 2 >= text.size()) return std::unexpected(0);
+    return text[close + 2];
+}
+
+}  // namespace
+
+struct Process::Handles {
+    pid_t pid = 0;
+    UniqueFd output;
+    UniqueFd error;
+
+    // Guards the reaping of the child: while it is not reaped its id cannot be reused, so kill()
+    // never signals a stranger.
+    std::mutex lock;
+    std::optional<int> exit_code;
+
+    // The exit code once the child is reaped; nothing while it runs (with WNOHANG). Called
+    // under `lock`.
+    std::expected<std::optional<int>, std::string> reap(int options) {
+        if (exit_code) return exit_code;
+        int status = 0;
+        pid_t got;
+        do {
+            got = ::waitpid(pid, &status, options);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) return std::unexpected("cannot wait for the child: " + system_message(errno));
+        if (got > 0) exit_code = exit_code_from(status);
+        return exit_code;
+    }
+};
+
+std::expected<Process, std::string> Process::start(const ProcessOptions& options) {
+    if (auto checked = check_options(options); !checked) return std::unexpected(checked.error());
+
+    std::optional<Pipe> output;
+    std::optional<Pipe> error;
+    if (options.output == OutputMode::capture) {
+        auto output_pipe = make_pipe();
+        if (!output_pipe) return std::unexpected(output_pipe.error());
+        auto error_pipe = make_pipe();
+        if (!error_pipe) return std::unexpected(error_pipe.error());
+        output = std::move(*output_pipe);
+        error = std::move(*error_pipe);
+    }
+
+    SpawnFileActions actions;
+    SpawnAttributes attributes;
+    const int setup_failure = prepare_child(options, output ? output->writer.get() : -1,
+                                            error ? error->writer.get() : -1, actions, attributes);
+    if (setup_failure != 0) return start_failure(options, setup_failure);
+
+    const std::filesystem::path program = program_path(options.program);
+    std::vector<std::string> argument_texts{options.program.native()};
+    argument_texts.insert(argument_texts.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<std::string> environment_texts = child_environment(options);
+    const std::vector<char*> argv = pointers_to(argument_texts);
+    const std::vector<char*> envp = pointers_to(environment_texts);
+
+    // glibc runs the child with CLONE_VFORK and hands back the errno of a failed chdir or exec
+    // here, instead of a child that exits with 127.
+    pid_t pid = 0;
+    const int failure = ::posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(),
+                                       argv.data(), envp.data());
+    if (failure != 0) return start_failure(options, failure);
+
+    auto handles = std::make_unique<Handles>();
+    handles->pid = pid;
+    if (output) handles->output = std::move(output->reader);
+    if (error) handles->error = std::move(error->reader);
+    // The write ends close here with `output` and `error`: the child alone holds them, so the
+    // readers see the end of the streams when it ends.
+    return Process(std::move(handles));
+}
+
+Process::Process(std::unique_ptr<Handles> handles) : handles_(std::move(handles)) {}
+Process::Process(Process&&) noexcept = default;
+Process& Process::operator=(Process&&) noexcept = default;
+Process::~Process() = default;
+
+ProcessId Process::id() const {
+    return handles_->pid;
+}
+
+std::expected<int, std::string> Process::wait() {
+    {
+        // Once reaped, the id may belong to another child of the shell by now.
+        std::lock_guard guard(handles_->lock);
+        if (handles_->exit_code) return *handles_->exit_code;
+    }
+    // Wait without reaping, so that kill() from another thread meanwhile still addresses the
+    // child (a zombie keeps its id) and not a process that got the id afterwards.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(handles_->pid), &info, WEXITED | WNOWAIT) != 0) {
+        if (errno != EINTR) {
+            return std::unexpected("cannot wait for the child: " + system_message(errno));
+        }
+    }
+    std::lock_guard guard(handles_->lock);
+    auto code = handles_->reap(0);
+    if (!code) return std::unexpected(code.error());
+    return code->value();
+}
+
+std::expected<ProcessOutput, std::string> Process::wait_with_output() {
+    ProcessOutput result;
+    if (auto drained = drain(handles_->output, handles_->error, result); !drained) {
+        return std::unexpected(drained.error());
+    }
+    auto code = wait();
+    if (!code) return std::unexpected(code.error());
+    result.exit_code = *code;
+    return result;
+}
+
+std::expected<std::optional<int>, std::string> Process::try_wait() {
+    std::lock_guard guard(handles_->lock);
+    return handles_->reap(WNOHANG);
+}
+
+std::expected<void, std::string> Process::kill() {
+    std::lock_guard guard(handles_->lock);
+    if (handles_->exit_code) return {};
+    if (::kill(handles_->pid, SIGKILL) != 0 && errno != ESRCH) {
+        return std::unexpected("cannot end the child: " + system_message(errno));
+    }
+    return {};
+}
+
+namespace {
+
+std::optional<pid_t> to_pid(ProcessId id) {
+    if (id <= 0 || id > std::numeric_limits<pid_t>::max()) return std::nullopt;
+    return static_cast<pid_t>(id);
+}
+
+}  // namespace
+
+std::expected<void, std::string> kill_process_tree(ProcessId id) {
+    const auto pid = to_pid(id);
+    // For id 1, the group -id would be -1: every process the shell may signal.
+    if (!pid || *pid == 1) return std::unexpected("invalid process id " + std::to_string(id));
+    // The group reaches every descendant; the pid itself in case it left its group. Both are
+    // tried even when one fails.
+    int failure = 0;
+    for (const pid_t target : {-*pid, *pid}) {
+        if (::kill(target, SIGKILL) != 0 && errno != ESRCH && failure == 0) failure = errno;
+    }
+    if (failure != 0) {
+        return std::unexpected("cannot end process " + std::to_string(id) + ": " +
+                               system_message(failure));
+    }
+    return {};
+}
+
+bool process_running(ProcessId id) {
+    const auto pid = to_pid(id);
+    if (!pid) return false;
+    if (::kill(*pid, 0) != 0 && errno != EPERM) return false;
+    // kill() succeeds on a zombie too, which has ended and only waits for its parent.
+    const auto state = process_state(*pid);
+    if (!state) return state.error() != ENOENT;
+    return *state != 'Z' && *state != 'X';
+}
+
+}  // namespace ordovan::platform

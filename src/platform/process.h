@@ -1,0 +1,89 @@
+// Child processes: start, capture, wait, kill (with their whole tree), and look-ups by id.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ordovan::platform {
+
+using ProcessId = std::int64_t;
+
+// With capture and discard the child reads its standard input from the null device, so a tool
+// that asks a question ends instead of waiting for a terminal nobody sees.
+enum class OutputMode {
+    inherit,  // the child uses the shell's own standard input, output and error
+    capture,  // both streams are collected by wait_with_output
+    discard,  // both streams go to the null device
+};
+
+struct ProcessOptions {
+    // A bare name (no folder) is looked up on the shell's search path; a relative path with a
+    // folder is taken from the shell's current folder, not from working_dir.
+    std::filesystem::path program;
+    std::vector<std::string> arguments;
+    // The shell's current folder when not given.
+    std::optional<std::filesystem::path> working_dir;
+    // Edits of the shell's environment: these variables are set (or replaced)...
+    std::vector<std::pair<std::string, std::string>> set_environment;
+    // ...and these are removed (after the ones above are set).
+    std::vector<std::string> remove_environment;
+    OutputMode output = OutputMode::inherit;
+};
+
+struct ProcessOutput {
+    // The exit status as is; a POSIX child ended by a signal reports 128 + the signal number.
+    int exit_code = 0;
+    std::string standard_output;
+    std::string standard_error;
+};
+
+// A started child. The child runs without a console window of its own (Windows) and leads its
+// own process group (POSIX), so that its whole tree can be ended. Destroying the object
+// releases its handles; it neither waits for nor kills the child.
+//
+// One thread at a time may wait (wait, wait_with_output, try_wait); kill may be called from any
+// other thread meanwhile, and never hits an unrelated process that reused the child's id.
+class Process {
+public:
+    static std::expected<Process, std::string> start(const ProcessOptions& options);
+
+    Process(Process&&) noexcept;
+    Process& operator=(Process&&) noexcept;
+    ~Process();
+
+    ProcessId id() const;
+
+    // Waits for the end of the child; its exit code, or the system's error text.
+    std::expected<int, std::string> wait();
+
+    // With OutputMode::capture: drains both streams at once (a child that fills one pipe while
+    // the other is read never blocks), then waits for the end of the child.
+    std::expected<ProcessOutput, std::string> wait_with_output();
+
+    // The exit code if the child has ended, nothing while it runs.
+    std::expected<std::optional<int>, std::string> try_wait();
+
+    // Ends the child at once (SIGKILL / TerminateProcess). A child that has already ended
+    // counts as done.
+    std::expected<void, std::string> kill();
+
+private:
+    struct Handles;
+    explicit Process(std::unique_ptr<Handles> handles);
+    std::unique_ptr<Handles> handles_;
+};
+
+// Ends the process with this id and every process it started (POSIX: SIGKILL to its process
+// group; Windows: "taskkill /PID n /T /F").
+std::expected<void, std::string> kill_process_tree(ProcessId id);
+
+// Whether a process with this id exists and has not ended.
+bool process_running(ProcessId id);
+
+}  // namespace ordovan::platform

@@ -1,0 +1,457 @@
+// Child processes on Windows: CreateProcessW with pipes and a sorted environment block;
+// process trees end through taskkill.
+#ifdef _WIN32
+#include "platform/process.h"
+
+#include <windows.h>
+
+#include <array>
+#include <cwchar>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/paths.h"
+#include "platform/win32/wide_text.h"
+
+namespace ordovan::platform {
+
+namespace {
+
+class UniqueHandle {
+public:
+    UniqueHandle() = default;
+    // Win32 calls fail with either value, depending on the call.
+    explicit UniqueHandle(HANDLE handle)
+        : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+    ~UniqueHandle() { reset(); }
+    UniqueHandle(UniqueHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+        if (this != &other) {
+            reset();
+            handle_ = std::exchange(other.handle_, nullptr);
+        }
+        return *this;
+    }
+
+    HANDLE get() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr; }
+    void reset() {
+        if (handle_ != nullptr) CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
+std::string system_message(DWORD error) {
+    struct LocalFreer {
+        void operator()(wchar_t* text) const { LocalFree(text); }
+    };
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const std::unique_ptr<wchar_t, LocalFreer> owned(buffer);
+    if (length == 0) return "error " + std::to_string(error);
+    std::wstring_view text(buffer, length);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r'))
+        text.remove_suffix(1);
+    return win32::to_utf8(text);
+}
+
+std::unexpected<std::string> failure(std::string_view what, DWORD error = GetLastError()) {
+    return std::unexpected(std::string(what) + ": " + system_message(error));
+}
+
+bool has_nul(std::string_view text) {
+    return text.find('\0') != std::string_view::npos;
+}
+
+std::expected<void, std::string> check_options(const ProcessOptions& options) {
+    if (options.program.empty()) return std::unexpected("no program given");
+    // The program goes into the command line in quotes, which a name cannot escape.
+    if (options.program.native().find(L'"') != std::wstring::npos ||
+        options.program.native().find(L'\0') != std::wstring::npos) {
+        return std::unexpected("invalid program name " + path_to_utf8(options.program));
+    }
+    for (const auto& argument : options.arguments) {
+        if (has_nul(argument)) return std::unexpected("an argument holds a NUL");
+    }
+    auto bad_name = [](std::string_view name) {
+        return name.empty() || name.find('=') != std::string_view::npos || has_nul(name);
+    };
+    for (const auto& [name, value] : options.set_environment) {
+        if (bad_name(name) || has_nul(value)) {
+            return std::unexpected("invalid environment variable \"" + name + "\"");
+        }
+    }
+    for (const auto& name : options.remove_environment) {
+        if (bad_name(name)) return std::unexpected("invalid environment variable \"" + name + "\"");
+    }
+    return {};
+}
+
+// The quoting that CommandLineToArgvW and the C runtime undo: backslashes are literal unless
+// they precede a quote, where they are doubled and the quote escaped.
+void append_argument(std::wstring& line, std::wstring_view argument) {
+    line += L' ';
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) {
+        line += argument;
+        return;
+    }
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(backslashes * 2, L'\\');
+    line += L'"';
+}
+
+std::wstring command_line(const ProcessOptions& options) {
+    // The program name is parsed by other rules (no escapes at all), hence plain quotes.
+    std::wstring line = L"\"" + options.program.native() + L"\"";
+    for (const auto& argument : options.arguments)
+        append_argument(line, win32::to_wide(argument));
+    return line;
+}
+
+// Environment names compare without case, by code unit, as CreateProcessW wants them sorted.
+struct NameLess {
+    bool operator()(const std::wstring& left, const std::wstring& right) const {
+        return CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
+                                    static_cast<int>(right.size()), TRUE) == CSTR_LESS_THAN;
+    }
+};
+
+std::wstring environment_block(const ProcessOptions& options) {
+    std::map<std::wstring, std::wstring, NameLess> variables;
+    struct BlockFreer {
+        void operator()(wchar_t* block) const { FreeEnvironmentStringsW(block); }
+    };
+    const std::unique_ptr<wchar_t, BlockFreer> block(GetEnvironmentStringsW());
+    for (const wchar_t* entry = block.get(); entry != nullptr && *entry != L'\0';
+         entry += std::wcslen(entry) + 1) {
+        const std::wstring_view text(entry);
+        // Names of the per-drive folders start with '=' ("=C:=C:\work").
+        const auto split = text.find(L'=', 1);
+        if (split == std::wstring_view::npos) continue;
+        variables.emplace(text.substr(0, split), text.substr(split + 1));
+    }
+    for (const auto& [name, value] : options.set_environment) {
+        // Erased first, so the new spelling of the name replaces one in other case.
+        variables.erase(win32::to_wide(name));
+        variables.emplace(win32::to_wide(name), win32::to_wide(value));
+    }
+    for (const auto& name : options.remove_environment)
+        variables.erase(win32::to_wide(name));
+
+    std::wstring result;
+    for (const auto& [name, value] : variables) {
+        result += name;
+        result += L'=';
+        result += value;
+        result += L'\0';
+    }
+    result += L'\0';
+    if (variables.empty()) result += L'\0';
+    return result;
+}
+
+std::expected<UniqueHandle, std::string> open_null() {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    UniqueHandle null(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
+                                  0, nullptr));
+    if (!null) return failure("cannot open the null device");
+    return null;
+}
+
+// An inheritable copy of the shell's standard handle, or the null device when it has none.
+std::expected<UniqueHandle, std::string> inherited(DWORD which) {
+    const HANDLE own = GetStdHandle(which);
+    if (own == nullptr || own == INVALID_HANDLE_VALUE) return open_null();
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS)) {
+        return open_null();
+    }
+    return UniqueHandle(copy);
+}
+
+struct Pipe {
+    UniqueHandle reader;
+    UniqueHandle writer;
+};
+
+std::expected<Pipe, std::string> make_pipe() {
+    HANDLE reader = nullptr;
+    HANDLE writer = nullptr;
+    if (!CreatePipe(&reader, &writer, nullptr, 0)) return failure("cannot create a pipe");
+    Pipe pipe{UniqueHandle(reader), UniqueHandle(writer)};
+    // Only the child's end is inheritable; the handle list keeps it out of other children.
+    if (!SetHandleInformation(writer, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
+        return failure("cannot create a pipe");
+    }
+    return pipe;
+}
+
+// The child's three standard handles, and the shell's reading ends when captured.
+struct ChildStreams {
+    UniqueHandle input;
+    UniqueHandle output;
+    UniqueHandle error;
+    UniqueHandle output_reader;
+    UniqueHandle error_reader;
+};
+
+std::expected<ChildStreams, std::string> child_streams(OutputMode mode) {
+    ChildStreams streams;
+    auto input = mode == OutputMode::inherit ? inherited(STD_INPUT_HANDLE) : open_null();
+    if (!input) return std::unexpected(input.error());
+    streams.input = std::move(*input);
+    if (mode == OutputMode::capture) {
+        auto output = make_pipe();
+        if (!output) return std::unexpected(output.error());
+        auto error = make_pipe();
+        if (!error) return std::unexpected(error.error());
+        streams.output = std::move(output->writer);
+        streams.output_reader = std::move(output->reader);
+        streams.error = std::move(error->writer);
+        streams.error_reader = std::move(error->reader);
+        return streams;
+    }
+    auto output = mode == OutputMode::inherit ? inherited(STD_OUTPUT_HANDLE) : open_null();
+    if (!output) return std::unexpected(output.error());
+    auto error = mode == OutputMode::inherit ? inherited(STD_ERROR_HANDLE) : open_null();
+    if (!error) return std::unexpected(error.error());
+    streams.output = std::move(*output);
+    streams.error = std::move(*error);
+    return streams;
+}
+
+// Limits what the child inherits to its three standard handles (PROC_THREAD_ATTRIBUTE_LIST).
+class InheritedHandles {
+public:
+    explicit InheritedHandles(const ChildStreams& streams)
+        : handles_{streams.input.get(), streams.output.get(), streams.error.get()} {}
+    ~InheritedHandles() {
+        if (ready_) DeleteProcThreadAttributeList(list());
+    }
+    InheritedHandles(const InheritedHandles&) = delete;
+    InheritedHandles& operator=(const InheritedHandles&) = delete;
+
+    std::expected<LPPROC_THREAD_ATTRIBUTE_LIST, std::string> prepare() {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        storage_.resize(size);
+        if (!InitializeProcThreadAttributeList(list(), 1, 0, &size)) {
+            return failure("cannot prepare the child's handles");
+        }
+        ready_ = true;
+        if (!UpdateProcThreadAttribute(list(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                       handles_.data(), handles_.size() * sizeof(HANDLE), nullptr,
+                                       nullptr)) {
+            return failure("cannot prepare the child's handles");
+        }
+        return list();
+    }
+
+private:
+    LPPROC_THREAD_ATTRIBUTE_LIST list() {
+        return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    }
+
+    std::array<HANDLE, 3> handles_;  // read by CreateProcessW, so it lives as long as the list
+    std::vector<std::byte> storage_;
+    bool ready_ = false;
+};
+
+std::expected<std::string, std::string> read_all(HANDLE pipe) {
+    std::string text;
+    std::array<char, 64 * 1024> buffer;
+    DWORD got = 0;
+    while (ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+        text.append(buffer.data(), got);
+    }
+    // The end of the stream: the child (and every inheritor) closed its end.
+    const DWORD error = GetLastError();
+    if (error == ERROR_BROKEN_PIPE) return text;
+    return failure("cannot read the output of the child", error);
+}
+
+}  // namespace
+
+struct Process::Handles {
+    UniqueHandle process;
+    DWORD id = 0;
+    UniqueHandle output;
+    UniqueHandle error;
+};
+
+std::expected<Process, std::string> Process::start(const ProcessOptions& options) {
+    if (auto checked = check_options(options); !checked) return std::unexpected(checked.error());
+    auto streams = child_streams(options.output);
+    if (!streams) return std::unexpected(streams.error());
+    InheritedHandles inherited_handles(*streams);
+    auto attributes = inherited_handles.prepare();
+    if (!attributes) return std::unexpected(attributes.error());
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = streams->input.get();
+    startup.StartupInfo.hStdOutput = streams->output.get();
+    startup.StartupInfo.hStdError = streams->error.get();
+    startup.lpAttributeList = *attributes;
+
+    // A bare name goes without an application name, so that CreateProcessW searches for it.
+    std::optional<std::wstring> application;
+    if (options.program.has_parent_path()) {
+        std::error_code ignored;
+        application = std::filesystem::absolute(options.program, ignored).native();
+        if (application->empty()) application = options.program.native();
+    }
+    std::wstring line = command_line(options);
+    std::wstring environment = environment_block(options);
+    std::optional<std::wstring> folder;
+    if (options.working_dir) folder = options.working_dir->native();
+
+    PROCESS_INFORMATION info{};
+    const DWORD flags =
+        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+    if (!CreateProcessW(application ? application->c_str() : nullptr, line.data(), nullptr, nullptr,
+                        TRUE, flags, environment.data(), folder ? folder->c_str() : nullptr,
+                        &startup.StartupInfo, &info)) {
+        const DWORD error = GetLastError();
+        std::string what = "cannot start " + path_to_utf8(options.program);
+        if (options.working_dir) what += " in " + path_to_utf8(*options.working_dir);
+        return failure(what, error);
+    }
+    const UniqueHandle thread(info.hThread);
+
+    auto handles = std::make_unique<Handles>();
+    handles->process = UniqueHandle(info.hProcess);
+    handles->id = info.dwProcessId;
+    handles->output = std::move(streams->output_reader);
+    handles->error = std::move(streams->error_reader);
+    // The child's ends close with `streams`, so the readers see the end when the child ends.
+    return Process(std::move(handles));
+}
+
+Process::Process(std::unique_ptr<Handles> handles) : handles_(std::move(handles)) {}
+Process::Process(Process&&) noexcept = default;
+Process& Process::operator=(Process&&) noexcept = default;
+Process::~Process() = default;
+
+ProcessId Process::id() const {
+    return handles_->id;
+}
+
+std::expected<int, std::string> Process::wait() {
+    if (WaitForSingleObject(handles_->process.get(), INFINITE) == WAIT_FAILED) {
+        return failure("cannot wait for the child");
+    }
+    DWORD code = 0;
+    if (!GetExitCodeProcess(handles_->process.get(), &code)) {
+        return failure("cannot read the exit code of the child");
+    }
+    return static_cast<int>(code);
+}
+
+std::expected<ProcessOutput, std::string> Process::wait_with_output() {
+    ProcessOutput result;
+    // One reader per pipe: a child that fills one pipe while the other is read never blocks.
+    std::expected<std::string, std::string> error_text;
+    if (handles_->error) {
+        std::jthread error_reader([&] { error_text = read_all(handles_->error.get()); });
+        if (handles_->output) {
+            auto output_text = read_all(handles_->output.get());
+            if (!output_text) return std::unexpected(output_text.error());
+            result.standard_output = std::move(*output_text);
+        }
+    }
+    if (!error_text) return std::unexpected(error_text.error());
+    result.standard_error = std::move(*error_text);
+    handles_->output.reset();
+    handles_->error.reset();
+
+    auto code = wait();
+    if (!code) return std::unexpected(code.error());
+    result.exit_code = *code;
+    return result;
+}
+
+std::expected<std::optional<int>, std::string> Process::try_wait() {
+    switch (WaitForSingleObject(handles_->process.get(), 0)) {
+        case WAIT_TIMEOUT:
+            return std::nullopt;
+        case WAIT_OBJECT_0: {
+            auto code = wait();
+            if (!code) return std::unexpected(code.error());
+            return *code;
+        }
+        default:
+            return failure("cannot wait for the child");
+    }
+}
+
+std::expected<void, std::string> Process::kill() {
+    const HANDLE process = handles_->process.get();
+    if (TerminateProcess(process, 1)) return {};
+    const DWORD error = GetLastError();
+    // A child that has ended refuses TerminateProcess with access denied.
+    if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) return {};
+    return failure("cannot end the child", error);
+}
+
+std::expected<void, std::string> kill_process_tree(ProcessId id) {
+    if (id <= 0 || id > MAXDWORD) {
+        return std::unexpected("invalid process id " + std::to_string(id));
+    }
+    std::array<wchar_t, MAX_PATH> system{};
+    const UINT length = GetSystemDirectoryW(system.data(), static_cast<UINT>(system.size()));
+    if (length == 0 || length >= system.size()) return failure("cannot find taskkill");
+
+    ProcessOptions options;
+    options.program = std::filesystem::path(std::wstring(system.data(), length)) / L"taskkill.exe";
+    options.arguments = {"/PID", std::to_string(id), "/T", "/F"};
+    options.output = OutputMode::discard;
+    auto taskkill = Process::start(options);
+    if (!taskkill) return std::unexpected(taskkill.error());
+    auto code = taskkill->wait();
+    if (!code) return std::unexpected(code.error());
+    // taskkill ends with 128 when no process has this id: one that has ended counts as done.
+    if (*code != 0 && *code != 128) {
+        return std::unexpected("taskkill /PID " + std::to_string(id) + " ended with exit code " +
+                               std::to_string(*code));
+    }
+    return {};
+}
+
+bool process_running(ProcessId id) {
+    if (id <= 0 || id > MAXDWORD) return false;
+    const UniqueHandle process(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id)));
+    // Access denied: the process exists but belongs to someone else.
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    return GetExitCodeProcess(process.get(), &code) && code == STILL_ACTIVE;
+}
+
+}  // namespace ordovan::platform
+#endif

@@ -1,0 +1,571 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "platform/environment.h"
+#include "platform/paths.h"
+#include "support/scoped_environment.h"
+#include "support/temp_dir.h"
+
+namespace ordovan::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ordovan::testing::ScopedEnvironment;
+using ordovan::testing::TempDir;
+
+// A bound on waits that end at once when the code is right; it only keeps a broken build from
+// hanging the test run.
+constexpr auto patience = 60s;
+
+#ifdef _WIN32
+constexpr int killed_exit_code = 1;   // TerminateProcess(handle, 1)
+constexpr int sigterm_exit_code = 3;  // the C runtime's default action for raise()
+constexpr char path_separator = ';';
+constexpr std::string_view program_suffix = ".exe";
+#else
+constexpr int killed_exit_code = 128 + SIGKILL;
+constexpr int sigterm_exit_code = 128 + SIGTERM;
+constexpr char path_separator = ':';
+constexpr std::string_view program_suffix = "";
+#endif
+
+ProcessOptions child(std::vector<std::string> arguments, OutputMode output = OutputMode::capture) {
+    ProcessOptions options;
+    options.program = PROCESS_TEST_CHILD;
+    options.arguments = std::move(arguments);
+    options.output = output;
+    return options;
+}
+
+ProcessOptions program(const fs::path& path) {
+    ProcessOptions options;
+    options.program = path;
+    return options;
+}
+
+// try_wait, with a failure of the call itself shown as the exit code -1.
+std::optional<int> ended_with(Process& process) {
+    auto code = process.try_wait();
+    if (!code) {
+        ADD_FAILURE() << code.error();
+        return -1;
+    }
+    return *code;
+}
+
+std::expected<ProcessOutput, std::string> run(const ProcessOptions& options) {
+    auto process = Process::start(options);
+    if (!process) return std::unexpected(process.error());
+    return process->wait_with_output();
+}
+
+// wait_with_output on another thread. A child still not done after the patience is killed, so
+// that a deadlock fails the test instead of hanging it.
+std::expected<ProcessOutput, std::string> output_or_kill(Process& process) {
+    auto waited = std::async(std::launch::async, [&process] { return process.wait_with_output(); });
+    if (waited.wait_for(patience) != std::future_status::ready) {
+        ADD_FAILURE() << "the output never ended; the child is killed";
+        (void)process.kill();
+    }
+    return waited.get();
+}
+
+// Polls until the condition holds, within the patience; whether it did.
+bool eventually(const std::function<bool()>& condition) {
+    const auto give_up = std::chrono::steady_clock::now() + patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// The lines echo-args prints for these arguments.
+std::string echoed(const std::vector<std::string>& arguments) {
+    std::string text;
+    for (const auto& argument : arguments)
+        text += "[" + argument + "]\n";
+    return text;
+}
+
+// Changes the test program's current folder for one test.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const fs::path& folder) : saved_(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    ~CurrentFolder() { fs::current_path(saved_); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    fs::path saved_;
+};
+
+// A copy of the child program under another name, in `folder`.
+fs::path copy_child(const fs::path& folder, const std::string& name) {
+    fs::create_directories(folder);
+    const fs::path copy = folder / (name + std::string(program_suffix));
+    fs::copy_file(PROCESS_TEST_CHILD, copy);
+    return copy;
+}
+
+// Children that a test leaves running are ended with their trees, so a failing test leaves no
+// sleeping process behind.
+class ProcessTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (auto& process : children_) {
+            if (auto code = process.try_wait(); code && !*code)
+                (void)kill_process_tree(process.id());
+            (void)process.wait();
+        }
+    }
+
+    // Starts the child and keeps it; the test fails when it cannot start.
+    Process* start(const ProcessOptions& options) {
+        auto process = Process::start(options);
+        if (!process) {
+            ADD_FAILURE() << "cannot start the child: " << process.error();
+            return nullptr;
+        }
+        return &children_.emplace_back(std::move(*process));
+    }
+
+private:
+    std::deque<Process> children_;
+};
+
+TEST(ProcessArguments, ArePassedExactly) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"plain", "two words", "  padded  "},
+        {"", "empty ones around", ""},
+        {"say \"hi\"", "'single'", "\"", "\"\""},
+        {"back\\slash", "trailing\\", "\\\"escaped\\\"", "C:\\folder with space\\"},
+        {"tab\there", "new\nline"},
+        {"grüße", "日本語", "emoji 😀"},
+        {"$HOME", "*", "a;b|c&d>e", "%PATH%", "`date`"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(echoed(arguments));
+        std::vector<std::string> command{"echo-args"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        auto result = run(child(command));
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(result->standard_output, echoed(arguments));
+        EXPECT_EQ(result->standard_error, "");
+        EXPECT_EQ(result->exit_code, 0);
+    }
+}
+
+TEST(ProcessStart, RunsInTheWorkingFolder) {
+    TempDir temp;
+    for (const fs::path& folder : {temp / "plain", temp / "with space and ü"}) {
+        SCOPED_TRACE(path_to_utf8(folder));
+        fs::create_directories(folder);
+        auto options = child({"pwd"});
+        options.working_dir = folder;
+        auto result = run(options);
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(result->standard_output, path_to_utf8(folder));
+    }
+}
+
+TEST(ProcessStart, RunsInTheShellsFolderByDefault) {
+    TempDir temp;
+    CurrentFolder current(temp.path());
+    auto result = run(child({"pwd"}));
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->standard_output, path_to_utf8(temp.path()));
+}
+
+TEST(ProcessStart, RelativeProgramPathIsTakenFromTheShellsFolder) {
+    TempDir temp;
+    copy_child(temp / "bin", "relative-child");
+    fs::create_directories(temp / "work");
+    CurrentFolder current(temp.path());
+
+    ProcessOptions options = child({"pwd"});
+    options.program = fs::path("bin") / ("relative-child" + std::string(program_suffix));
+    options.working_dir = temp / "work";
+    auto result = run(options);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->standard_output, path_to_utf8(temp / "work"));
+}
+
+TEST(ProcessStart, BareNameIsFoundOnTheSearchPath) {
+    TempDir temp;
+    copy_child(temp / "bin", "ordovan-path-test-child");
+    CurrentFolder current(temp.path());
+    ScopedEnvironment environment;
+    environment.set("PATH", path_to_utf8(temp / "bin") + path_separator +
+                                environment_variable("PATH").value_or(""));
+
+    ProcessOptions options = child({"echo-args", "found"});
+    options.program = "ordovan-path-test-child";
+    auto result = run(options);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->standard_output, echoed({"found"}));
+
+    // With a folder in it, the name is a path and the search path plays no part.
+    options.program = fs::path(".") / "ordovan-path-test-child";
+    EXPECT_FALSE(Process::start(options));
+}
+
+TEST(ProcessEnvironment, EditsReachTheChildOnly) {
+    ScopedEnvironment environment;
+    environment.set("ORDOVAN_TEST_KEPT", std::string("kept"));
+    environment.set("ORDOVAN_TEST_REPLACED", std::string("old"));
+    environment.set("ORDOVAN_TEST_REMOVED", std::string("gone"));
+    environment.unset("ORDOVAN_TEST_ADDED");
+    environment.unset("ORDOVAN_TEST_EMPTY");
+    environment.unset("ORDOVAN_TEST_SET_AND_REMOVED");
+
+    ProcessOptions options =
+        child({"print-env", "ORDOVAN_TEST_KEPT", "ORDOVAN_TEST_REPLACED", "ORDOVAN_TEST_REMOVED",
+               "ORDOVAN_TEST_ADDED", "ORDOVAN_TEST_EMPTY", "ORDOVAN_TEST_SET_AND_REMOVED"});
+    options.set_environment = {{"ORDOVAN_TEST_REPLACED", "new"},
+                               {"ORDOVAN_TEST_ADDED", "a=b c ü"},
+                               {"ORDOVAN_TEST_EMPTY", ""},
+                               {"ORDOVAN_TEST_SET_AND_REMOVED", "set"}};
+    options.remove_environment = {"ORDOVAN_TEST_REMOVED", "ORDOVAN_TEST_NEVER_SET",
+                                  "ORDOVAN_TEST_SET_AND_REMOVED"};
+    auto result = run(options);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->standard_output,
+              "ORDOVAN_TEST_KEPT=kept\n"
+              "ORDOVAN_TEST_REPLACED=new\n"
+              "ORDOVAN_TEST_REMOVED unset\n"
+              "ORDOVAN_TEST_ADDED=a=b c ü\n"
+              "ORDOVAN_TEST_EMPTY=\n"
+              "ORDOVAN_TEST_SET_AND_REMOVED unset\n");
+
+    EXPECT_EQ(environment_variable("ORDOVAN_TEST_REPLACED"), "old");
+    EXPECT_EQ(environment_variable("ORDOVAN_TEST_REMOVED"), "gone");
+    EXPECT_EQ(environment_variable("ORDOVAN_TEST_ADDED"), std::nullopt);
+}
+
+TEST(ProcessOutput, StreamsAreCapturedApart) {
+    auto result = run(child({"streams", "to standard output", "to standard error"}));
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->standard_output, "to standard output");
+    EXPECT_EQ(result->standard_error, "to standard error");
+}
+
+TEST_F(ProcessTest, FloodOnBothStreamsIsReadWithoutDeadlock) {
+    constexpr std::size_t bytes = 8 * 1024 * 1024;
+    // The same bytes the child writes (flood_byte there).
+    std::string expected_output(bytes, '\0');
+    std::string expected_error(bytes, '\0');
+    for (std::size_t index = 0; index < bytes; ++index) {
+        expected_output[index] = static_cast<char>('a' + index % 26);
+        expected_error[index] = static_cast<char>('A' + index % 26);
+    }
+
+    Process* flood = start(child({"flood", std::to_string(bytes)}));
+    ASSERT_NE(flood, nullptr);
+    auto result = output_or_kill(*flood);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->exit_code, 0);
+    ASSERT_EQ(result->standard_output.size(), bytes);
+    ASSERT_EQ(result->standard_error.size(), bytes);
+    // Not EXPECT_EQ: a difference would print 16 MiB.
+    EXPECT_TRUE(result->standard_output == expected_output);
+    EXPECT_TRUE(result->standard_error == expected_error);
+}
+
+TEST(ProcessOutput, DiscardedStreamsAreNotCollected) {
+    auto result = run(child({"streams", "out", "err"}, OutputMode::discard));
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->exit_code, 0);
+    EXPECT_EQ(result->standard_output, "");
+    EXPECT_EQ(result->standard_error, "");
+}
+
+TEST(ProcessExit, CodesAreReportedByEveryWait) {
+    struct Case {
+        std::vector<std::string> command;
+        int exit_code;
+    };
+    const std::vector<Case> cases = {
+        {{"exit", "0"}, 0},
+        {{"exit", "3"}, 3},
+        {{"exit", "255"}, 255},
+        {{"raise-sigterm"}, sigterm_exit_code},
+    };
+    for (const auto& [command, exit_code] : cases) {
+        SCOPED_TRACE(command.front() + " " + command.back());
+        auto captured = run(child(command));
+        ASSERT_TRUE(captured) << captured.error();
+        EXPECT_EQ(captured->exit_code, exit_code);
+
+        for (const OutputMode mode : {OutputMode::discard, OutputMode::inherit}) {
+            auto process = Process::start(child(command, mode));
+            ASSERT_TRUE(process) << process.error();
+            EXPECT_EQ(process->wait(), exit_code);
+        }
+    }
+}
+
+TEST(ProcessStart, FailuresComeBackAsErrorTexts) {
+    TempDir temp;
+    ordovan::testing::write_file(temp / "not-executable", "#!/bin/sh\nexit 0\n");
+    fs::create_directories(temp / "folder");
+
+    struct Case {
+        std::string name;
+        ProcessOptions options;
+        std::errc error;
+    };
+    auto in_missing_folder = child({"exit", "0"});
+    in_missing_folder.working_dir = temp / "missing-folder";
+    std::vector<Case> cases = {
+        {"missing program", program(temp / "missing-program"),
+         std::errc::no_such_file_or_directory},
+        {"bare name nowhere on the path", program("ordovan-no-such-program"),
+         std::errc::no_such_file_or_directory},
+        {"folder as program", program(temp / "folder"), std::errc::permission_denied},
+        {"missing working folder", in_missing_folder, std::errc::no_such_file_or_directory},
+    };
+#ifndef _WIN32
+    cases.push_back({"file without execute permission", program(temp / "not-executable"),
+                     std::errc::permission_denied});
+#endif
+    for (const auto& [name, options, error] : cases) {
+        SCOPED_TRACE(name);
+        auto process = Process::start(options);
+        ASSERT_FALSE(process) << "started, exit code " << process->wait().value_or(-1);
+#ifndef _WIN32
+        // The system's own words, not a child that ends with 127.
+        const std::string message = std::make_error_code(error).message();
+        EXPECT_NE(process.error().find(message), std::string::npos)
+            << process.error() << " lacks " << message;
+#endif
+        EXPECT_NE(process.error().find(path_to_utf8(options.program)), std::string::npos)
+            << process.error();
+    }
+}
+
+TEST(ProcessStart, RefusesOptionsNoProgramCanReceive) {
+    std::vector<std::pair<std::string, ProcessOptions>> cases = {
+        {"no program", {}},
+        {"NUL in an argument", child({"echo-args", std::string("a\0b", 3)})},
+    };
+    for (const std::string name : {"", "A=B"}) {
+        cases.emplace_back("variable named '" + name + "'", child({"exit", "0"}));
+        cases.back().second.set_environment = {{name, "value"}};
+        cases.emplace_back("removing variable named '" + name + "'", child({"exit", "0"}));
+        cases.back().second.remove_environment = {name};
+    }
+    for (const auto& [name, options] : cases) {
+        SCOPED_TRACE(name);
+        auto process = Process::start(options);
+        ASSERT_FALSE(process) << "started, exit code " << process->wait().value_or(-1);
+        EXPECT_NE(process.error(), "");
+    }
+}
+
+TEST_F(ProcessTest, KillEndsASleepingChild) {
+    Process* sleeper = start(child({"sleep-ms", "600000"}, OutputMode::discard));
+    ASSERT_NE(sleeper, nullptr);
+    EXPECT_EQ(ended_with(*sleeper), std::nullopt);
+    EXPECT_TRUE(process_running(sleeper->id()));
+
+    ASSERT_TRUE(sleeper->kill());
+    EXPECT_EQ(sleeper->wait(), killed_exit_code);
+    EXPECT_EQ(ended_with(*sleeper), killed_exit_code);
+    EXPECT_FALSE(process_running(sleeper->id()));
+    // Ended and reaped: nothing left to end, which counts as done.
+    EXPECT_TRUE(sleeper->kill());
+}
+
+TEST_F(ProcessTest, KillWhileAnotherThreadWaits) {
+    Process* sleeper = start(child({"sleep-ms", "600000"}, OutputMode::capture));
+    ASSERT_NE(sleeper, nullptr);
+    auto waited = std::async(std::launch::async, [sleeper] { return sleeper->wait_with_output(); });
+    ASSERT_TRUE(sleeper->kill());
+    auto result = waited.get();
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->exit_code, killed_exit_code);
+}
+
+TEST_F(ProcessTest, TryWaitSeesTheEnd) {
+    Process* quick = start(child({"exit", "3"}, OutputMode::discard));
+    ASSERT_NE(quick, nullptr);
+    std::optional<int> code;
+    EXPECT_TRUE(eventually([&] { return (code = ended_with(*quick)).has_value(); }));
+    EXPECT_EQ(code, 3);
+    // Reaped by try_wait; the code is kept for later calls.
+    EXPECT_EQ(quick->wait(), 3);
+    EXPECT_EQ(ended_with(*quick), 3);
+}
+
+TEST_F(ProcessTest, DestroyingTheObjectLeavesTheChildRunning) {
+    ProcessId id = 0;
+    {
+        auto sleeper = Process::start(child({"sleep-ms", "600000"}, OutputMode::discard));
+        ASSERT_TRUE(sleeper) << sleeper.error();
+        id = sleeper->id();
+    }
+    EXPECT_TRUE(process_running(id));
+    EXPECT_TRUE(kill_process_tree(id));
+#ifndef _WIN32
+    // Nobody else reaps it.
+    EXPECT_EQ(::waitpid(static_cast<pid_t>(id), nullptr, 0), static_cast<pid_t>(id));
+#endif
+}
+
+TEST_F(ProcessTest, ProcessRunningUntilTheChildEnds) {
+    EXPECT_FALSE(process_running(0));
+    EXPECT_FALSE(process_running(-1));
+
+    Process* sleeper = start(child({"sleep-ms", "600000"}, OutputMode::discard));
+    ASSERT_NE(sleeper, nullptr);
+    EXPECT_TRUE(process_running(sleeper->id()));
+    ASSERT_TRUE(sleeper->kill());
+    ASSERT_TRUE(sleeper->wait());
+    EXPECT_FALSE(process_running(sleeper->id()));
+}
+
+#ifndef _WIN32
+
+TEST_F(ProcessTest, ZombieCountsAsEnded) {
+    Process* quick = start(child({"exit", "0"}, OutputMode::discard));
+    ASSERT_NE(quick, nullptr);
+    // Wait for the end without reaping: the child stays a zombie.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(quick->id()), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_FALSE(process_running(quick->id()));
+    EXPECT_EQ(quick->wait(), 0);
+}
+
+TEST_F(ProcessTest, KillProcessTreeEndsTheChildAndItsGrandchild) {
+    TempDir temp;
+    const fs::path pid_file = temp / "grandchild.pid";
+    Process* parent =
+        start(child({"spawn-grandchild", path_to_utf8(pid_file)}, OutputMode::discard));
+    ASSERT_NE(parent, nullptr);
+    ASSERT_TRUE(eventually([&] { return fs::exists(pid_file); }));
+    const ProcessId grandchild = std::stoll(ordovan::testing::read_file(pid_file));
+    ASSERT_TRUE(process_running(grandchild));
+
+    ASSERT_TRUE(kill_process_tree(parent->id()));
+    EXPECT_EQ(parent->wait(), killed_exit_code);
+    // The grandchild is not ours to reap: it ends as a zombie of whoever adopts it.
+    EXPECT_TRUE(eventually([&] { return !process_running(grandchild); }));
+}
+
+// A child inherits none of the pipes of other children, so it cannot keep their output open
+// (or, holding a reading end, keep their writes from failing) after the shell is done with them.
+TEST_F(ProcessTest, PipesOfOtherChildrenAreNotInherited) {
+    auto before = run(child({"list-fds"}));
+    ASSERT_TRUE(before) << before.error();
+
+    Process* capturing = start(child({"sleep-ms", "600000"}));
+    ASSERT_NE(capturing, nullptr);
+    auto meanwhile = run(child({"list-fds"}));
+    ASSERT_TRUE(meanwhile) << meanwhile.error();
+    EXPECT_EQ(meanwhile->standard_output, before->standard_output);
+}
+
+// Puts a descriptor in place of the test program's standard input for one test.
+class ReplacedStandardInput {
+public:
+    explicit ReplacedStandardInput(int fd) : saved_(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)) {
+        ::dup2(fd, STDIN_FILENO);
+    }
+    ~ReplacedStandardInput() {
+        ::dup2(saved_, STDIN_FILENO);
+        ::close(saved_);
+    }
+    ReplacedStandardInput(const ReplacedStandardInput&) = delete;
+    ReplacedStandardInput& operator=(const ReplacedStandardInput&) = delete;
+
+private:
+    int saved_;
+};
+
+// A tool whose output is captured or discarded reads no input (rather than waiting for a
+// terminal nobody sees); with inherit it reads the shell's.
+TEST_F(ProcessTest, StandardInputIsTheShellsOnlyWhenInherited) {
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    // The writing end stays open for now: a child that reads this input waits.
+    ReplacedStandardInput replaced(input[0]);
+    ::close(input[0]);
+
+    for (const OutputMode mode : {OutputMode::capture, OutputMode::discard}) {
+        Process* reader = start(child({"read-stdin"}, mode));
+        ASSERT_NE(reader, nullptr);
+        auto result = output_or_kill(*reader);
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(result->exit_code, 0);
+    }
+
+    Process* reader = start(child({"read-stdin"}, OutputMode::inherit));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(::write(input[1], "typed", 5), 5);
+    ::close(input[1]);
+    EXPECT_EQ(reader->wait(), 5);
+}
+
+// Signals that arrive while the shell waits interrupt poll, read and waitid (EINTR); the waits
+// carry on.
+TEST_F(ProcessTest, WaitsSurviveSignals) {
+    struct sigaction handler {};
+    handler.sa_handler = [](int) {};
+    sigemptyset(&handler.sa_mask);
+    handler.sa_flags = 0;  // no SA_RESTART, so interrupted calls do fail with EINTR
+    struct sigaction saved {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &handler, &saved), 0);
+
+    const pthread_t waiter = ::pthread_self();
+    std::atomic<bool> done = false;
+    std::thread interrupter([&] {
+        while (!done) {
+            ::pthread_kill(waiter, SIGUSR1);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+
+    constexpr std::size_t bytes = 1024 * 1024;
+    auto flood = run(child({"flood", std::to_string(bytes)}));
+    auto sleeper = Process::start(child({"sleep-ms", "300"}, OutputMode::discard));
+    auto slept = sleeper ? sleeper->wait() : std::unexpected(sleeper.error());
+
+    done = true;
+    interrupter.join();
+    ::sigaction(SIGUSR1, &saved, nullptr);
+
+    ASSERT_TRUE(flood) << flood.error();
+    EXPECT_EQ(flood->standard_output.size(), bytes);
+    EXPECT_EQ(flood->standard_error.size(), bytes);
+    EXPECT_EQ(slept, 0);
+}
+
+#endif
+
+}  // namespace
+}  // namespace ordovan::platform

@@ -1,0 +1,149 @@
+// The program the process tests start: each command shows one thing the child received or does.
+//
+//   echo-args ARG...         each argument as "[ARG]" on a line of standard output
+//   print-env NAME...        "NAME=value", or "NAME unset", a line each
+//   pwd                      the current folder, without a line end
+//   streams OUT ERR          OUT to standard output, ERR to standard error
+//   flood BYTES              BYTES to each stream, in alternating chunks (see flood_byte)
+//   exit CODE                ends with this exit code
+//   raise-sigterm            ends by SIGTERM
+//   sleep-ms MS              sleeps, then ends with 0
+//   spawn-grandchild FILE    starts a sleeping child of its own, writes its pid to FILE, sleeps
+//   list-fds                 the open file descriptors above 2, as "3 7 ", on standard output
+//   read-stdin               reads standard input to its end; prints the number of bytes and
+//                            ends with it as exit code (at most 255)
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+void write(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+void sleep_ms(long long ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Byte `index` of the flood on one stream; the tests compute the same.
+char flood_byte(bool error_stream, std::size_t index) {
+    return static_cast<char>((error_stream ? 'A' : 'a') + index % 26);
+}
+
+void flood(std::size_t bytes) {
+    // Alternating chunks: a reader that drains one stream to its end before the other blocks
+    // this child on the full pipe of the other stream.
+    constexpr std::size_t chunk = 16 * 1024;
+    for (std::size_t done = 0; done < bytes; done += chunk) {
+        for (const bool error_stream : {false, true}) {
+            std::string text;
+            for (std::size_t index = done; index < std::min(bytes, done + chunk); ++index) {
+                text += flood_byte(error_stream, index);
+            }
+            write(error_stream ? stderr : stdout, text);
+        }
+    }
+}
+
+int spawn_grandchild(const std::string& pid_file) {
+#ifdef _WIN32
+    (void)pid_file;
+    write(stderr, "spawn-grandchild needs POSIX\n");
+    return 100;
+#else
+    const pid_t grandchild = ::fork();
+    if (grandchild < 0) return 101;
+    if (grandchild == 0) {
+        sleep_ms(120'000);
+        ::_exit(0);
+    }
+    // Written aside and renamed, so the test never reads half a number.
+    const std::string partial = pid_file + ".partial";
+    std::ofstream(partial) << grandchild;
+    std::filesystem::rename(partial, pid_file);
+    sleep_ms(120'000);
+    return 0;
+#endif
+}
+
+int list_fds() {
+#ifdef _WIN32
+    write(stderr, "list-fds needs POSIX\n");
+    return 100;
+#else
+    std::string text;
+    for (int fd = 3; fd < 1024; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1) text += std::to_string(fd) + " ";
+    }
+    write(stdout, text);
+    return 0;
+#endif
+}
+
+int read_stdin() {
+    std::size_t count = 0;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;)
+        count += got;
+    write(stdout, std::to_string(count));
+    return static_cast<int>(std::min<std::size_t>(count, 255));
+}
+
+int run(const std::string& command, const std::vector<std::string>& arguments) {
+    if (command == "echo-args") {
+        for (const auto& argument : arguments)
+            write(stdout, "[" + argument + "]\n");
+    } else if (command == "print-env") {
+        for (const auto& name : arguments) {
+            const char* value = std::getenv(name.c_str());
+            write(stdout, value ? name + "=" + value + "\n" : name + " unset\n");
+        }
+    } else if (command == "pwd") {
+        const std::u8string folder = std::filesystem::current_path().u8string();
+        write(stdout, std::string(folder.begin(), folder.end()));
+    } else if (command == "streams" && arguments.size() == 2) {
+        write(stdout, arguments[0]);
+        write(stderr, arguments[1]);
+    } else if (command == "flood" && arguments.size() == 1) {
+        flood(std::stoull(arguments[0]));
+    } else if (command == "exit" && arguments.size() == 1) {
+        return std::stoi(arguments[0]);
+    } else if (command == "raise-sigterm") {
+        std::raise(SIGTERM);
+        return 102;
+    } else if (command == "sleep-ms" && arguments.size() == 1) {
+        sleep_ms(std::stoll(arguments[0]));
+    } else if (command == "spawn-grandchild" && arguments.size() == 1) {
+        return spawn_grandchild(arguments[0]);
+    } else if (command == "list-fds") {
+        return list_fds();
+    } else if (command == "read-stdin") {
+        return read_stdin();
+    } else {
+        write(stderr, "unknown command: " + command + "\n");
+        return 100;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return run("", {});
+    return run(argv[1], std::vector<std::string>(argv + 2, argv + argc));
+}
