@@ -21,7 +21,6 @@ struct AppState {
     explicit AppState(SecurityToken token) : security_token(std::move(token)) {}
 
     const SecurityToken security_token;
-    BackendProcess backend;
     // Task commands and blocking work.
     platform::WorkerPool workers;
 };

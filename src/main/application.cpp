@@ -6,7 +6,9 @@
 #include "config/ui_state.h"
 #include "editions/edition.h"
 #include "main/app_settings.h"
+#include "main/backend_shutdown.h"
 #include "main/boot_trace.h"
+#include "main/lifecycle.h"
 #include "main/security_token.h"
 #include "platform/diagnostics.h"
 
@@ -74,6 +76,19 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
             {shell, *state_, config_stores_, ui_state_file_, editions::current_edition()},
             std::move(call), std::move(reply));
     };
+    const Lifecycle lifecycle{ui_state_file_,
+                              [this] { stop_backend(*backend_, shutdown_settings()); }};
+    definition.handlers.close_requested = [lifecycle](shell::Shell& shell, shell::Window& window) {
+        return on_close_requested(lifecycle, shell, window);
+    };
+    definition.handlers.window_event = [](shell::Shell&, std::string_view label,
+                                          shell::WindowEvent event) {
+        on_window_event(label, event);
+    };
+    definition.handlers.tray_event = on_tray_event;
+    definition.handlers.tray_menu_click = [lifecycle](shell::Shell& shell, std::string_view id) {
+        on_tray_menu_click(lifecycle, shell, id);
+    };
     definition.handlers.setup = [this, attachments = std::move(attachments)](shell::Shell& shell) {
         return setup(shell, attachments);
     };
@@ -105,7 +120,7 @@ std::expected<void, std::string> Application::setup(shell::Shell& shell,
     if (attachments.backend_thread) {
         std::thread(attachments.backend_thread,
                     BackendThreadInputs{*splash, main_window, state_->security_token.value(),
-                                        config.language, config.network_mode, &state_->backend})
+                                        config.language, config.network_mode, backend_.get()})
             .detach();
     }
     return {};

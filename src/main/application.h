@@ -47,12 +47,14 @@ public:
     const config::AppConfig& config() const { return config_; }
     // Null until set-up has run.
     AppState* state() const { return state_.get(); }
+    BackendProcess& backend() { return *backend_; }
 
 private:
     explicit Application(config::AppConfig config);
 
     config::AppConfig config_;
     std::unique_ptr<AppState> state_;
+    std::unique_ptr<BackendProcess> backend_ = std::make_unique<BackendProcess>();
     // Where this run's settings live; fixed for the run, so found once.
     config::ConfigStores config_stores_;
     std::filesystem::path ui_state_file_;

@@ -1,9 +1,15 @@
 // The ordovan program: the start-up of the shell's logic, then the desktop shell on Qt.
 #include "main/application.h"
+#include "main/backend_launcher.h"
 #include "shell/qt/qt_shell.h"
 
 int main(int argc, char** argv) {
     using namespace ordovan;
     main::Application application = main::Application::start();
-    return shell::qt::run_qt_shell(argc, argv, application.definition({}));
+    main::SetupAttachments attachments;
+    attachments.backend_thread = [settings = main::launcher_settings()](
+                                     main::BackendThreadInputs inputs) {
+        main::fastapi_thread(settings, std::move(inputs));
+    };
+    return shell::qt::run_qt_shell(argc, argv, application.definition(std::move(attachments)));
 }

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace ordovan::platform {
@@ -19,17 +21,20 @@ std::string to_hex(const Sha256Digest& digest) {
     return hex;
 }
 
-std::expected<Sha256Digest, std::string> sha256_file(const std::filesystem::path& path,
-                                                     std::size_t buffer_size) {
+std::expected<Sha256Digest, FileHashError> sha256_file(const std::filesystem::path& path,
+                                                       std::size_t buffer_size) {
+    using Step = FileHashError::Step;
     auto hasher = Sha256::create();
-    if (!hasher) return std::unexpected(hasher.error());
+    if (!hasher) return std::unexpected(FileHashError{Step::hash, hasher.error()});
     errno = 0;
 #ifdef _WIN32
     std::FILE* raw = _wfopen(path.c_str(), L"rb");
 #else
     std::FILE* raw = std::fopen(path.c_str(), "rb");
 #endif
-    if (raw == nullptr) return std::unexpected(std::generic_category().message(errno));
+    if (raw == nullptr) {
+        return std::unexpected(FileHashError{Step::open, std::generic_category().message(errno)});
+    }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(raw, &std::fclose);
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
     std::vector<std::byte> buffer(buffer_size);
@@ -37,13 +42,21 @@ std::expected<Sha256Digest, std::string> sha256_file(const std::filesystem::path
         const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), file.get());
         if (count > 0) {
             if (auto fed = hasher->update(std::span(buffer).first(count)); !fed) {
-                return std::unexpected(fed.error());
+                return std::unexpected(FileHashError{Step::hash, fed.error()});
             }
         }
-        if (count < buffer.size()) break;
+        if (count == buffer.size()) continue;
+        if (!std::ferror(file.get())) break;
+        // An interrupted read is tried again; any other error ends the hash.
+        if (errno == EINTR) {
+            std::clearerr(file.get());
+            continue;
+        }
+        return std::unexpected(FileHashError{Step::read, std::generic_category().message(errno)});
     }
-    if (std::ferror(file.get())) return std::unexpected(std::generic_category().message(errno));
-    return hasher->finish();
+    auto digest = hasher->finish();
+    if (!digest) return std::unexpected(FileHashError{Step::hash, digest.error()});
+    return *digest;
 }
 
 }  // namespace ordovan::platform

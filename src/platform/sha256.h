@@ -34,8 +34,14 @@ private:
 // Lower-case hexadecimal, 64 characters.
 std::string to_hex(const Sha256Digest& digest);
 
-// Hashes a file read through a buffer of buffer_size bytes; the error is the system's text.
-std::expected<Sha256Digest, std::string> sha256_file(const std::filesystem::path& path,
-                                                     std::size_t buffer_size = 64 * 1024);
+struct FileHashError {
+    enum class Step { open, read, hash };
+    Step step;
+    std::string message;  // the system's text
+};
+
+// Hashes a file read once, in order, through one buffer of buffer_size bytes.
+std::expected<Sha256Digest, FileHashError> sha256_file(const std::filesystem::path& path,
+                                                       std::size_t buffer_size = 64 * 1024);
 
 }  // namespace ordovan::platform

@@ -42,12 +42,15 @@ struct TrayMenuItem {
 
 enum class TrayEvent { click, double_click };
 
+enum class WindowEvent { focused, unfocused, destroyed };
+
 struct ShellHandlers {
     // Runs once the build-time windows exist, before any event; an error ends start-up.
     std::function<std::expected<void, std::string>(Shell&)> setup;
     std::function<void(Shell&, CommandCall, Reply)> command;
     // Asked when the user closes a window; answering false keeps it open.
     std::function<bool(Shell&, Window&)> close_requested;
+    std::function<void(Shell&, std::string_view label, WindowEvent)> window_event;
     std::function<void(Shell&, TrayEvent)> tray_event;
     std::function<void(Shell&, std::string_view item_id)> tray_menu_click;
     std::function<void(Shell&, Window&, std::string_view item_id)> menu_click;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -112,7 +113,13 @@ public:
     // Queues the work for the UI thread and returns at once.
     virtual void run_on_ui_thread(std::function<void()> work) = 0;
     // Ends the process with the code, at once.
-    [[noreturn]] virtual void exit(int code) = 0;
+    [[noreturn]] void exit(int code) {
+        end_process(code);
+        std::abort();  // end_process never returns
+    }
+
+protected:
+    virtual void end_process(int code) = 0;
 };
 
 }  // namespace ordovan::shell

@@ -85,7 +85,7 @@ TEST_F(StartUp, AttachmentsReceiveTheMainWindowAndTheBackendInputs) {
     EXPECT_EQ(inputs.security_token, application->state()->security_token.value());
     EXPECT_EQ(inputs.language, "fr");
     EXPECT_EQ(inputs.network_mode, "standard");
-    EXPECT_EQ(inputs.backend, &application->state()->backend);
+    EXPECT_EQ(inputs.backend, &application->backend());
 }
 
 TEST(ChannelGrant, EmbeddedPagesAndLocalhostInGrantedWindows) {

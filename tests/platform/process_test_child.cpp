@@ -7,7 +7,7 @@
 //   flood BYTES              BYTES to each stream, in alternating chunks (see flood_byte)
 //   exit CODE                ends with this exit code
 //   raise-sigterm            ends by SIGTERM
-//   sleep-ms MS              sleeps, then ends with 0
+//   sleep-ms MS [WORD...]    sleeps, then ends with 0; the words only show in its command line
 //   spawn-grandchild FILE    starts a sleeping child of its own, writes its pid to FILE, sleeps
 //   list-fds                 the open file descriptors above 2, as "3 7 ", on standard output
 //   read-stdin               reads standard input to its end; prints the number of bytes and
@@ -126,7 +126,7 @@ int run(const std::string& command, const std::vector<std::string>& arguments) {
     } else if (command == "raise-sigterm") {
         std::raise(SIGTERM);
         return 102;
-    } else if (command == "sleep-ms" && arguments.size() == 1) {
+    } else if (command == "sleep-ms" && !arguments.empty()) {
         sleep_ms(std::stoll(arguments[0]));
     } else if (command == "spawn-grandchild" && arguments.size() == 1) {
         return spawn_grandchild(arguments[0]);

@@ -39,7 +39,11 @@ TEST(Sha256, FileHashDoesNotDependOnTheBufferSize) {
     }
     write_file(dir / "empty", "");
     EXPECT_EQ(to_hex(sha256_file(dir / "empty").value()), hex_of(""));
-    EXPECT_EQ(sha256_file(dir / "missing").error(), "No such file or directory");
+    EXPECT_EQ(sha256_file(dir / "missing").error().step, FileHashError::Step::open);
+    EXPECT_EQ(sha256_file(dir / "missing").error().message, "No such file or directory");
+    std::filesystem::create_directory(dir / "folder");
+    EXPECT_EQ(sha256_file(dir / "folder").error().step, FileHashError::Step::read);
+    EXPECT_EQ(sha256_file(dir / "folder").error().message, "Is a directory");
 }
 
 TEST(FillRandom, FillsAndDiffers) {

@@ -168,6 +168,6 @@ void RecordingShell::run_queued() {
     for (auto& item : work) item();
 }
 
-void RecordingShell::exit(int code) { throw ExitRequested{code}; }
+void RecordingShell::end_process(int code) { throw ExitRequested{code}; }
 
 }  // namespace ordovan::testing

@@ -73,7 +73,6 @@ public:
     std::expected<std::shared_ptr<shell::Window>, std::string> create_window(
         const shell::WindowSpec& spec) override;
     void run_on_ui_thread(std::function<void()> work) override;
-    [[noreturn]] void exit(int code) override;
 
     std::shared_ptr<RecordingWindow> recording_window(std::string_view label);
     // Runs the work queued for the UI thread.
@@ -81,6 +80,9 @@ public:
 
     // Test control: create_window fails with this text when set.
     std::string refuse_windows;
+
+protected:
+    void end_process(int code) override;
 
 private:
     std::mutex lock_;

@@ -5,6 +5,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace ordovan::testing {
 
@@ -39,6 +40,15 @@ std::string read_file(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) throw std::runtime_error("cannot read " + path.string());
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+bool wait_for_file(const fs::path& path) {
+    for (int i = 0; i < 1000; ++i) {
+        std::error_code error;
+        if (fs::file_size(path, error) > 0 && !error) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 }  // namespace ordovan::testing

@@ -24,4 +24,7 @@ private:
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 std::string read_file(const std::filesystem::path& path);
 
+// Waits (at most about ten seconds) until the file exists and is not empty.
+bool wait_for_file(const std::filesystem::path& path);
+
 }  // namespace ordovan::testing

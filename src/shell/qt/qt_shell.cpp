@@ -92,7 +92,7 @@ void QtShell::run_on_ui_thread(std::function<void()> work) {
     QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
 }
 
-void QtShell::exit(int code) {
+void QtShell::end_process(int code) {
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(code);
@@ -103,6 +103,10 @@ bool QtShell::close_requested(ShellWindow& window) {
     if (!handler) return true;
     const std::shared_ptr<Window> wrapper = wrap(&window);
     return wrapper == nullptr || handler(*this, *wrapper);
+}
+
+void QtShell::window_event(const std::string& label, WindowEvent event) {
+    if (definition_.handlers.window_event) definition_.handlers.window_event(*this, label, event);
 }
 
 void QtShell::forget_window(const std::string& label) {

@@ -30,13 +30,13 @@ public:
     std::expected<std::shared_ptr<Window>, std::string> create_window(
         const WindowSpec& spec) override;
     void run_on_ui_thread(std::function<void()> work) override;
-    [[noreturn]] void exit(int code) override;
 
     const AppDefinition& definition() const { return definition_; }
     QWebEngineProfile* profile() const { return profile_; }
 
     // From the windows, on the UI thread.
     bool close_requested(ShellWindow& window);
+    void window_event(const std::string& label, WindowEvent event);
     void forget_window(const std::string& label);
     void invoke(ShellWindow& window, const QString& call_id, const QString& command,
                 const QString& arguments_json);
@@ -44,6 +44,9 @@ public:
     // Builds the main window and the notification-area icon, runs the set-up step; an error
     // ends start-up.
     std::expected<void, std::string> start();
+
+protected:
+    void end_process(int code) override;
 
 private:
     std::shared_ptr<Window> wrap(ShellWindow* window);

@@ -126,6 +126,15 @@ void ShellWindow::close_now() {
     close();
 }
 
+ShellWindow::~ShellWindow() { shell_.window_event(label_, WindowEvent::destroyed); }
+
+void ShellWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange) {
+        shell_.window_event(label_, isActiveWindow() ? WindowEvent::focused : WindowEvent::unfocused);
+    }
+    QMainWindow::changeEvent(event);
+}
+
 void ShellWindow::closeEvent(QCloseEvent* event) {
     if (!closing_now_ && !shell_.close_requested(*this)) {
         event->ignore();

@@ -56,8 +56,11 @@ public:
     void set_inner_size(QSize size);
     void center_on_screen();
 
+    ~ShellWindow() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QtShell& shell_;

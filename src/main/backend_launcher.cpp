@@ -1,0 +1,169 @@
+#include "main/backend_launcher.h"
+
+#include <thread>
+
+#include <httplib.h>
+
+#include "config/executable_dir.h"
+#include "editions/edition.h"
+#include "main/backend_integrity.h"
+#include "main/boot_trace.h"
+#include "platform/diagnostics.h"
+#include "platform/json.h"
+#include "platform/paths.h"
+
+namespace ordovan::main {
+
+namespace {
+
+using platform::print_out;
+
+// Only the splash page listens for the launcher's events.
+void tell_pages(shell::Window& splash, std::string_view event, const std::string& text) {
+    (void)splash.emit_event(event, platform::Json(text));
+}
+
+std::string shown(const std::filesystem::path& path) { return platform::path_to_utf8(path); }
+
+}  // namespace
+
+LauncherSettings launcher_settings() {
+    const editions::EditionManifest& edition = editions::current_edition();
+    return {config::executable_dir(), backend_names(edition.backend_name), edition.id, {}, {}};
+}
+
+bool is_ready_reply(int status, std::string_view body) {
+    if (status != 200) return false;
+    auto document = platform::parse_json_strict(body);
+    if (!document || !document->is_object()) return false;
+    const auto ready = document->find("ready");
+    return ready != document->end() && ready->is_boolean() && ready->get<bool>();
+}
+
+std::expected<platform::Process, std::string> start_fastapi_server(
+    const LauncherSettings& settings, const std::string& security_token,
+    const std::string& network_mode) {
+    print_out("[FastAPI] Repertoire application: {}", shown(settings.application_folder));
+    print_out("[FastAPI] Mode PRODUCTION (release build)");
+    const auto launch = find_backend_launch(settings.application_folder, settings.names);
+    if (!launch) {
+        const std::string error =
+            fmt::format("Backend introuvable (ni standalone ni onefile) dans {}",
+                        shown(settings.application_folder));
+        print_out("[ERREUR] {}", error);
+        return std::unexpected(error);
+    }
+    switch (launch->layout) {
+        case LaunchLayout::standalone:
+            print_out("[FastAPI] Mode STANDALONE detecte: {}", shown(launch->folder));
+            print_out("[FastAPI] Lancement backend: {}", shown(launch->executable));
+            break;
+        case LaunchLayout::standalone_legacy:
+            print_out("[FastAPI] Mode STANDALONE (legacy) detecte: {}", shown(launch->folder));
+            break;
+        case LaunchLayout::onefile:
+            print_out("[FastAPI] Mode ONEFILE detecte: {}", shown(launch->executable));
+            break;
+    }
+    return platform::Process::start({
+        .program = launch->executable,
+        .working_dir = launch->working_dir,
+        .set_environment = {{"ORDOVAN_SECURITY_TOKEN", security_token},
+                            {"ORDOVAN_NETWORK_MODE", network_mode},
+                            {"ORDOVAN_EDITION", settings.edition_id},
+                            {"ORDOVAN_STRICT_ASSET_COVERAGE", "0"}},
+        .output = platform::OutputMode::inherit,
+    });
+}
+
+std::expected<void, std::string> wait_for_server(const LauncherSettings& settings,
+                                                 shell::Window& splash) {
+    const LaunchTimings& timings = settings.timings;
+    for (int attempt = 1; attempt <= timings.ready_attempts; ++attempt) {
+        tell_pages(splash, "loading-status",
+                   fmt::format("Démarrage du serveur... ({}/{})", attempt, timings.ready_attempts));
+        // A fresh client each time: no connection is reused between attempts.
+        httplib::Client client(settings.endpoint.host, settings.endpoint.port);
+        client.set_connection_timeout(timings.ready_connect_timeout);
+        client.set_read_timeout(timings.ready_read_timeout);
+        if (auto reply = client.Get("/api/ready"); reply && is_ready_reply(reply->status, reply->body)) {
+            return {};
+        }
+        if (attempt % 4 == 0) boot_trace(fmt::format("wait_for_server: still_waiting attempt={}", attempt));
+        std::this_thread::sleep_for(timings.pause_after_attempt);
+    }
+    return std::unexpected("Le serveur n'a pas pu démarrer dans le temps imparti");
+}
+
+void fastapi_thread(const LauncherSettings& settings, BackendThreadInputs inputs) {
+    if (!inputs.splash || !inputs.main || inputs.backend == nullptr) return;
+    shell::Window& splash = *inputs.splash;
+    boot_trace("fastapi_thread: enter");
+    tell_pages(splash, "set-language", inputs.language);
+    tell_pages(splash, "loading-status", "Initialisation d'Ordovan...");
+    tell_pages(splash, "loading-status", "Démarrage du serveur...");
+
+    boot_trace("fastapi_thread: before_integrity_resolution");
+    if (auto to_verify = find_backend_to_verify(settings.application_folder, settings.names)) {
+        boot_trace("fastapi_thread: integrity_check_start");
+        if (auto verified = verify_backend_integrity(*to_verify, settings.application_folder);
+            !verified) {
+            boot_trace("fastapi_thread: integrity_check_failed");
+            print_out("{}", verified.error());
+            tell_pages(splash, "loading-error", verified.error());
+            std::this_thread::sleep_for(settings.timings.linger_after_integrity_failure);
+            return;
+        }
+        boot_trace("fastapi_thread: integrity_check_ok");
+    } else {
+        boot_trace("fastapi_thread: integrity_skipped_binary_not_found");
+        print_out(
+            "[Integrity] Binaire non trouvé pour vérification — délégué à start_fastapi_server");
+    }
+
+    boot_trace("fastapi_thread: before_spawn");
+    auto backend = start_fastapi_server(settings, inputs.security_token, inputs.network_mode);
+    if (!backend) {
+        boot_trace("fastapi_thread: spawn_failed");
+        tell_pages(splash, "loading-error",
+                   fmt::format("Impossible de démarrer le serveur: {}", backend.error()));
+        print_out("Erreur au lancement de FastAPI: {}", backend.error());
+        return;
+    }
+    boot_trace("fastapi_thread: spawn_returned");
+    {
+        std::scoped_lock lock(inputs.backend->lock);
+        inputs.backend->process = std::move(*backend);
+    }
+
+    boot_trace("fastapi_thread: wait_for_server_start");
+    if (auto ready = wait_for_server(settings, splash); !ready) {
+        boot_trace("fastapi_thread: wait_for_server_failed");
+        tell_pages(splash, "loading-error", ready.error());
+        print_out("Erreur au démarrage du serveur: {}", ready.error());
+        return;
+    }
+    tell_pages(splash, "loading-status", "Serveur prêt !");
+    tell_pages(splash, "loading-status", "Chargement de l'interface...");
+
+    shell::Window& main_window = *inputs.main;
+    if (auto shown_now = main_window.show(); !shown_now) {
+        boot_trace(fmt::format("fastapi_thread: main_window_show_failed: {}", shown_now.error()));
+    }
+    std::this_thread::sleep_for(settings.timings.before_navigation);
+    const std::string navigation = fmt::format("window.location.replace({})",
+                                               platform::Json(settings.endpoint.interface_url).dump());
+    if (auto navigated = main_window.eval(navigation); !navigated) {
+        boot_trace(fmt::format("fastapi_thread: navigate_eval_failed: {}", navigated.error()));
+        tell_pages(splash, "loading-error",
+                   fmt::format("Echec de navigation vers le backend : {}", navigated.error()));
+        return;
+    }
+    boot_trace("fastapi_thread: navigate_eval_ok");
+    std::this_thread::sleep_for(settings.timings.before_closing_splash);
+    (void)splash.close();
+    (void)main_window.set_focus();
+    boot_trace("fastapi_thread: main_window_shown");
+}
+
+}  // namespace ordovan::main

@@ -1,0 +1,65 @@
+#include "main/backend_shutdown.h"
+
+#include <future>
+#include <memory>
+#include <thread>
+
+#include <httplib.h>
+
+#include "config/executable_dir.h"
+#include "editions/edition.h"
+#include "platform/diagnostics.h"
+#include "platform/process_sweep.h"
+
+namespace ordovan::main {
+
+namespace {
+
+// Asks the backend to stop; whatever happens, the caller goes on after `limit` at the latest.
+void request_shutdown(const ShutdownSettings& settings) {
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    std::thread([done, endpoint = settings.endpoint, limit = settings.request_limit] {
+        httplib::Client client("localhost", endpoint.port);
+        client.set_connection_timeout(limit);
+        client.set_read_timeout(limit);
+        client.set_write_timeout(limit);
+        (void)client.Post("/api/shutdown",
+                          httplib::Headers{{"X-Ordovan-Source", std::string(shutdown_source)}}, "",
+                          "text/plain");
+        done->set_value();
+    }).detach();
+    finished.wait_for(settings.request_limit);
+}
+
+}  // namespace
+
+ShutdownSettings shutdown_settings() {
+    return {config::executable_dir(), backend_names(editions::current_edition().backend_name), {},
+            milliseconds(2000), milliseconds(500)};
+}
+
+void stop_backend(BackendProcess& backend, const ShutdownSettings& settings) {
+    std::scoped_lock lock(backend.lock);
+    if (!backend.process) {
+        platform::print_out("[App] Aucun backend suivi à arrêter");
+        return;
+    }
+    platform::Process process = std::move(*backend.process);
+    backend.process.reset();
+    const platform::ProcessId id = process.id();
+
+    request_shutdown(settings);
+    std::this_thread::sleep_for(settings.grace);
+    (void)process.kill();
+    // The tree goes before the wait: until the child is reaped its id cannot name anyone else.
+    (void)platform::kill_process_tree(id);
+    (void)process.wait();
+
+    platform::end_user_processes_named(settings.names.triple);
+    platform::end_user_processes_named(settings.names.short_name);
+    platform::end_backend_python_servers(settings.application_folder);
+    platform::print_out("[App] Backend arrêté");
+}
+
+}  // namespace ordovan::main

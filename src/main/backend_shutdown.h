@@ -1,0 +1,29 @@
+// Stops the backend before the shell exits: a polite request, then the recorded process, then
+// a sweep of leftover backend processes.
+#pragma once
+
+#include <filesystem>
+
+#include "main/app_state.h"
+#include "main/backend_files.h"
+#include "main/backend_launcher.h"
+
+namespace ordovan::main {
+
+// The fixed sender name of the shutdown request, naming the shell's close path.
+inline constexpr std::string_view shutdown_source = "desktop-close";
+
+struct ShutdownSettings {
+    std::filesystem::path application_folder;
+    BackendNames names;
+    BackendEndpoint endpoint;
+    milliseconds request_limit{2000};
+    milliseconds grace{500};
+};
+
+ShutdownSettings shutdown_settings();
+
+// Never fails outwardly; empties the slot exactly once.
+void stop_backend(BackendProcess& backend, const ShutdownSettings& settings);
+
+}  // namespace ordovan::main

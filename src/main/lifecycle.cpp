@@ -1,0 +1,80 @@
+#include "main/lifecycle.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "config/ui_state.h"
+#include "main/app_settings.h"
+#include "platform/diagnostics.h"
+
+namespace ordovan::main {
+
+using platform::print_out;
+
+std::string diagnostic_time() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    localtime_r(&seconds, &local);
+#endif
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return fmt::format("{}.{:03}", text, millis);
+}
+
+bool on_close_requested(const Lifecycle& lifecycle, shell::Shell& shell, shell::Window& window) {
+    if (window.label() != main_window_label) return true;
+    print_out("[Diagnostic] CloseRequested recu a {}", diagnostic_time());
+    if (config::effective_close_behavior(lifecycle.ui_state_file) == "zone") {
+        (void)window.unminimize();
+        (void)window.hide();
+        print_out("[App] Fermeture interceptée : fenêtre masquée, backend conservé");
+        return false;
+    }
+    print_out("[App] Fermeture demandée - arrêt du backend...");
+    lifecycle.stop_backend();
+    shell.exit(0);
+}
+
+void on_window_event(std::string_view label, shell::WindowEvent event) {
+    if (label != main_window_label) return;
+    switch (event) {
+        case shell::WindowEvent::focused:
+        case shell::WindowEvent::unfocused:
+            print_out("[Diagnostic] Focused={} a {}", event == shell::WindowEvent::focused,
+                      diagnostic_time());
+            break;
+        case shell::WindowEvent::destroyed:
+            print_out("[Diagnostic] Destroyed recu a {}", diagnostic_time());
+            break;
+    }
+}
+
+void restore_main_window(shell::Shell& shell) {
+    const auto window = shell.find_window(main_window_label);
+    if (!window) return;
+    (void)window->unminimize();
+    (void)window->show();
+    (void)window->set_focus();
+}
+
+void on_tray_event(shell::Shell& shell, shell::TrayEvent /*click or double click*/) {
+    restore_main_window(shell);
+}
+
+void on_tray_menu_click(const Lifecycle& lifecycle, shell::Shell& shell, std::string_view item_id) {
+    if (item_id == "plateau_ouvrir") {
+        restore_main_window(shell);
+    } else if (item_id == "plateau_quitter") {
+        print_out("[App] Quitter demande depuis la zone de notification");
+        lifecycle.stop_backend();
+        shell.exit(0);
+    }
+}
+
+}  // namespace ordovan::main

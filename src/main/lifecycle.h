@@ -1,0 +1,35 @@
+// What closing the main window does, what the notification-area icon does, and the
+// diagnostic lines about the main window's life.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "main/app_state.h"
+#include "shell/handlers.h"
+
+namespace ordovan::main {
+
+struct Lifecycle {
+    // Where the close behaviour is read, afresh at every close.
+    std::filesystem::path ui_state_file;
+    // Stops the backend before the process ends.
+    std::function<void()> stop_backend;
+};
+
+// Answers whether the window may close. The main window under "zone" is hidden instead;
+// under "quitter" the backend is stopped and the process ends with status 0.
+bool on_close_requested(const Lifecycle& lifecycle, shell::Shell& shell, shell::Window& window);
+
+void on_window_event(std::string_view label, shell::WindowEvent event);
+void on_tray_event(shell::Shell& shell, shell::TrayEvent event);
+void on_tray_menu_click(const Lifecycle& lifecycle, shell::Shell& shell, std::string_view item_id);
+
+// Brings the main window back: unminimized, shown, focused; failures are ignored.
+void restore_main_window(shell::Shell& shell);
+
+// The current local time as the diagnostic lines show it.
+std::string diagnostic_time();
+
+}  // namespace ordovan::main

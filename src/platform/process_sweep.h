@@ -1,0 +1,18 @@
+// Ends leftover backend processes that no handle of this shell points to any more.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace ordovan::platform {
+
+// Ends every process of the current user whose executable has this file name
+// (Windows: "taskkill /F /IM name"). This process is never one of them.
+void end_user_processes_named(std::string_view executable_name);
+
+// Ends the python servers of the backend ("uvicorn … main:app"). Elsewhere than on Windows
+// only those of the current user whose working folder lies inside `application_folder`, so
+// that a stranger's server is never touched. Windows: the two "wmic … delete" commands.
+void end_backend_python_servers(const std::filesystem::path& application_folder);
+
+}  // namespace ordovan::platform

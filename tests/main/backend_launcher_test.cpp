@@ -1,0 +1,306 @@
+#include "main/backend_launcher.h"
+
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "platform/diagnostics.h"
+#include "support/recording_shell.h"
+#include "support/scoped_environment.h"
+
+namespace ordovan::main {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::CapturedLines;
+using testing::RecordingShell;
+using testing::TempDir;
+using testing::write_file;
+
+// Stands in for the backend's HTTP side on a port of its own.
+class ReadyServer {
+public:
+    explicit ReadyServer(std::function<void(httplib::Response&)> answer) {
+        server_.Get("/api/ready", [this, answer](const httplib::Request&, httplib::Response& r) {
+            ++requests;
+            answer(r);
+        });
+        port = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~ReadyServer() {
+        server_.stop();
+        thread_.join();
+    }
+    int port = 0;
+    std::atomic<int> requests{0};
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+};
+
+LaunchTimings fast_timings() {
+    LaunchTimings timings;
+    timings.pause_after_attempt = milliseconds(2);
+    timings.linger_after_integrity_failure = milliseconds(1);
+    timings.before_navigation = milliseconds(1);
+    timings.before_closing_splash = milliseconds(1);
+    return timings;
+}
+
+// The events a recording window received, as "name:payload".
+std::vector<std::string> events_of(const testing::RecordingWindow& window) {
+    std::vector<std::string> events;
+    for (const std::string& action : window.actions()) {
+        if (action.starts_with("emit:")) events.push_back(action.substr(5));
+    }
+    return events;
+}
+
+TEST(ReadyReply, OnlyStatus200WithReadyTrue) {
+    struct Case {
+        int status;
+        std::string_view body;
+        bool ready;
+    };
+    const Case cases[] = {
+        {200, R"({"ready": true})", true},
+        {200, R"({"ready": true, "version": "2"})", true},
+        {200, R"({"ready": "true"})", false},
+        {200, R"({"ready": 1})", false},
+        {200, R"({"ready": false})", false},
+        {200, R"({})", false},
+        {200, R"([true])", false},
+        {200, "ready", false},
+        {200, "", false},
+        {503, R"({"ready": true})", false},
+        {204, R"({"ready": true})", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_ready_reply(c.status, c.body), c.ready) << c.body;
+}
+
+class Launcher : public ::testing::Test {
+protected:
+    testing::IsolatedUserFolders folders;
+    TempDir app;
+    RecordingShell shell;
+    LauncherSettings settings{app.path(), {"be-triple", "be"}, "amberlith", fast_timings(), {}};
+    BackendProcess slot;
+
+    std::shared_ptr<testing::RecordingWindow> window(const char* label) {
+        shell::WindowSpec spec;
+        spec.label = label;
+        (void)shell.create_window(spec);
+        return shell.recording_window(label);
+    }
+
+    // A backend that records its environment and folder, then stays up until ended.
+    void install_backend(const std::string& relative) {
+        write_file(app / relative,
+                   "#!/bin/sh\n"
+                   "{ pwd; echo \"token=$ORDOVAN_SECURITY_TOKEN\"; "
+                   "echo \"network=$ORDOVAN_NETWORK_MODE\"; echo \"edition=$ORDOVAN_EDITION\"; "
+                   "echo \"strict=$ORDOVAN_STRICT_ASSET_COVERAGE\"; echo \"args=$#\"; } "
+                   "> \"" + (app / "started.txt").string() + "\"\nexec sleep 60\n");
+        fs::permissions(app / relative, fs::perms::owner_all);
+    }
+
+    void TearDown() override {
+        std::scoped_lock lock(slot.lock);
+        if (slot.process) {
+            (void)slot.process->kill();
+            (void)slot.process->wait();
+        }
+    }
+};
+
+TEST_F(Launcher, NeverReadyGivesUpAfterEveryAttempt) {
+    ReadyServer server([](httplib::Response& r) { r.set_content(R"({"ready": false})", "application/json"); });
+    settings.endpoint.port = server.port;
+    auto splash = window("splashscreen");
+    CapturedLines lines;
+
+    auto ready = wait_for_server(settings, *splash);
+
+    ASSERT_FALSE(ready.has_value());
+    EXPECT_EQ(ready.error(), "Le serveur n'a pas pu démarrer dans le temps imparti");
+    EXPECT_EQ(server.requests, 40);
+    const auto events = events_of(*splash);
+    ASSERT_EQ(events.size(), 40u);
+    EXPECT_EQ(events.front(), R"x(loading-status:"Démarrage du serveur... (1/40)")x");
+    EXPECT_EQ(events.back(), R"x(loading-status:"Démarrage du serveur... (40/40)")x");
+    std::vector<std::string> waiting;
+    for (const auto& line : lines.output()) {
+        if (line.find("wait_for_server: still_waiting") != std::string::npos) {
+            waiting.push_back(line.substr(line.find("attempt=")));
+        }
+    }
+    EXPECT_EQ(waiting, (std::vector<std::string>{"attempt=4", "attempt=8", "attempt=12",
+                                                 "attempt=16", "attempt=20", "attempt=24",
+                                                 "attempt=28", "attempt=32", "attempt=36",
+                                                 "attempt=40"}));
+}
+
+TEST_F(Launcher, ReadyAtTheThirdAttempt) {
+    std::atomic<int> asked{0};
+    ReadyServer server([&](httplib::Response& r) {
+        r.status = ++asked < 3 ? 503 : 200;
+        r.set_content(R"({"ready": true})", "application/json");
+    });
+    settings.endpoint.port = server.port;
+    auto splash = window("splashscreen");
+    ASSERT_TRUE(wait_for_server(settings, *splash).has_value());
+    EXPECT_EQ(events_of(*splash).size(), 3u);
+}
+
+TEST_F(Launcher, RefusedConnectionsCountAsNotReady) {
+    settings.endpoint.port = [] {
+        httplib::Server probe;
+        return probe.bind_to_any_port("127.0.0.1");  // closed again at once
+    }();
+    settings.timings.ready_attempts = 3;
+    auto splash = window("splashscreen");
+    EXPECT_FALSE(wait_for_server(settings, *splash).has_value());
+}
+
+TEST_F(Launcher, StartsTheBackendWithItsEnvironmentInItsFolder) {
+    install_backend("binaries/backend/be-triple");
+    CapturedLines lines;
+    auto backend = start_fastapi_server(settings, "secret-token", "airgap");
+    ASSERT_TRUE(backend.has_value()) << backend.error();
+    ASSERT_TRUE(testing::wait_for_file(app / "started.txt"));
+    (void)backend->kill();
+    (void)backend->wait();
+
+    EXPECT_EQ(testing::read_file(app / "started.txt"),
+              (app / "binaries/backend").string() +
+                  "\ntoken=secret-token\nnetwork=airgap\nedition=amberlith\nstrict=0\nargs=0\n");
+    EXPECT_EQ(lines.output(),
+              (std::vector<std::string>{
+                  "[FastAPI] Repertoire application: " + app.path().string(),
+                  "[FastAPI] Mode PRODUCTION (release build)",
+                  "[FastAPI] Mode STANDALONE detecte: " + (app / "binaries/backend").string(),
+                  "[FastAPI] Lancement backend: " + (app / "binaries/backend/be-triple").string()}));
+    for (const auto& line : lines.output()) EXPECT_EQ(line.find("secret-token"), std::string::npos);
+}
+
+TEST_F(Launcher, LayoutLinesAndMissingBackend) {
+    install_backend("backend/be");
+    {
+        CapturedLines lines;
+        auto backend = start_fastapi_server(settings, "t", "standard");
+        ASSERT_TRUE(backend.has_value());
+        (void)backend->kill();
+        (void)backend->wait();
+        EXPECT_EQ(lines.output().back(),
+                  "[FastAPI] Mode STANDALONE (legacy) detecte: " + (app / "backend").string());
+    }
+    fs::remove_all(app / "backend");
+    install_backend("be");
+    {
+        CapturedLines lines;
+        auto backend = start_fastapi_server(settings, "t", "standard");
+        ASSERT_TRUE(backend.has_value());
+        (void)backend->kill();
+        (void)backend->wait();
+        EXPECT_EQ(lines.output().back(), "[FastAPI] Mode ONEFILE detecte: " + (app / "be").string());
+    }
+    fs::remove(app / "be");
+    CapturedLines lines;
+    auto missing = start_fastapi_server(settings, "t", "standard");
+    const std::string text =
+        "Backend introuvable (ni standalone ni onefile) dans " + app.path().string();
+    EXPECT_EQ(missing.error(), text);
+    EXPECT_EQ(lines.output().back(), "[ERREUR] " + text);
+}
+
+TEST_F(Launcher, HandOverFromSplashToMainWindow) {
+    install_backend("binaries/backend/be-triple");
+    ReadyServer server([](httplib::Response& r) { r.set_content(R"({"ready": true})", "application/json"); });
+    settings.endpoint.port = server.port;
+    auto splash = window("splashscreen");
+    auto main_window = window("main");
+    CapturedLines lines;
+
+    fastapi_thread(settings, {splash, main_window, "tok", "en", "standard", &slot});
+
+    EXPECT_EQ(events_of(*splash),
+              (std::vector<std::string>{R"(set-language:"en")",
+                                        R"(loading-status:"Initialisation d'Ordovan...")",
+                                        R"(loading-status:"Démarrage du serveur...")",
+                                        R"x(loading-status:"Démarrage du serveur... (1/40)")x",
+                                        R"(loading-status:"Serveur prêt !")",
+                                        R"(loading-status:"Chargement de l'interface...")"}));
+    EXPECT_TRUE(splash->closed());
+    EXPECT_EQ(main_window->actions(),
+              (std::vector<std::string>{
+                  "show", R"x(eval:window.location.replace("http://localhost:8001/"))x", "focus"}));
+    {
+        std::scoped_lock lock(slot.lock);
+        EXPECT_TRUE(slot.process.has_value());
+    }
+    std::vector<std::string> steps;
+    for (const auto& line : lines.output()) {
+        if (const auto at = line.find(" ms] "); line.starts_with("[BOOT]") && at != std::string::npos) {
+            steps.push_back(line.substr(at + 5));
+        }
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "fastapi_thread: enter", "fastapi_thread: before_integrity_resolution",
+                         "fastapi_thread: integrity_skipped_binary_not_found",
+                         "fastapi_thread: before_spawn", "fastapi_thread: spawn_returned",
+                         "fastapi_thread: wait_for_server_start",
+                         "fastapi_thread: navigate_eval_ok", "fastapi_thread: main_window_shown"}));
+}
+
+TEST_F(Launcher, FailuresAreShownOnTheSplashAndStartNothing) {
+    auto splash = window("splashscreen");
+    auto main_window = window("main");
+    {
+        // No backend anywhere.
+        CapturedLines lines;
+        fastapi_thread(settings, {splash, main_window, "tok", "fr", "standard", &slot});
+        EXPECT_EQ(events_of(*splash).back(),
+                  "loading-error:" + platform::Json("Impossible de démarrer le serveur: Backend "
+                                                    "introuvable (ni standalone ni onefile) dans " +
+                                                    app.path().string())
+                                         .dump());
+        EXPECT_EQ(lines.output().back(), "Erreur au lancement de FastAPI: Backend introuvable (ni "
+                                         "standalone ni onefile) dans " + app.path().string());
+    }
+    {
+        // A single-file backend whose digest does not match.
+        install_backend("be");
+        write_file(app / "backend.manifest.json", R"({"sha256": "00"})");
+        fastapi_thread(settings, {splash, main_window, "tok", "fr", "standard", &slot});
+        EXPECT_TRUE(events_of(*splash).back().starts_with(
+            R"(loading-error:"[Integrity] HASH INVALIDE)"));
+        EXPECT_FALSE(fs::exists(app / "started.txt"));
+    }
+    std::scoped_lock lock(slot.lock);
+    EXPECT_FALSE(slot.process.has_value());
+    EXPECT_TRUE(main_window->actions().empty());
+    EXPECT_FALSE(splash->closed());
+}
+
+TEST_F(Launcher, NavigationFailureKeepsTheSplash) {
+    install_backend("binaries/backend/be-triple");
+    ReadyServer server([](httplib::Response& r) { r.set_content(R"({"ready": true})", "application/json"); });
+    settings.endpoint.port = server.port;
+    auto splash = window("splashscreen");
+    auto main_window = window("main");
+    main_window->fail_with = "no page";
+    fastapi_thread(settings, {splash, main_window, "tok", "fr", "standard", &slot});
+    EXPECT_EQ(events_of(*splash).back(),
+              R"(loading-error:"Echec de navigation vers le backend : no page")");
+    EXPECT_FALSE(splash->closed());
+}
+
+}  // namespace
+}  // namespace ordovan::main

@@ -1,0 +1,164 @@
+#include "main/backend_shutdown.h"
+
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "platform/diagnostics.h"
+#include "platform/process.h"
+#include "support/temp_dir.h"
+
+namespace ordovan::main {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::CapturedLines;
+using platform::Process;
+using testing::TempDir;
+
+// Records the shutdown requests it receives.
+class ShutdownServer {
+public:
+    ShutdownServer() {
+        server_.Post("/api/shutdown", [this](const httplib::Request& request, httplib::Response&) {
+            std::scoped_lock lock(mutex_);
+            sources_.push_back(request.get_header_value("X-Ordovan-Source"));
+        });
+        port = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~ShutdownServer() {
+        server_.stop();
+        thread_.join();
+    }
+    std::vector<std::string> sources() {
+        std::scoped_lock lock(mutex_);
+        return sources_;
+    }
+    int port = 0;
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<std::string> sources_;
+};
+
+// Victims for the sweep: copies of the test child under names no other program has.
+class Victims {
+public:
+    Victims() {
+        std::random_device seed;
+        suffix_ = std::to_string(seed());
+    }
+    std::string unique(std::string_view base) { return std::string(base) + "-" + suffix_; }
+
+    Process start(const std::string& name, const fs::path& working_dir,
+                  std::vector<std::string> words = {}) {
+        const fs::path program = dir_ / name;
+        if (!fs::exists(program)) fs::copy_file(PROCESS_TEST_CHILD, program);
+        std::vector<std::string> arguments{"sleep-ms", "60000"};
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        auto started = Process::start({.program = program, .arguments = arguments,
+                                       .working_dir = working_dir,
+                                       .output = platform::OutputMode::discard});
+        EXPECT_TRUE(started.has_value()) << started.error();
+        return std::move(*started);
+    }
+    const fs::path& dir() const { return dir_.path(); }
+
+private:
+    TempDir dir_;
+    std::string suffix_;
+};
+
+// Whether the process has ended, waiting a little for the kill to land.
+bool ended(Process& process) {
+    for (int i = 0; i < 500; ++i) {
+        if (auto status = process.try_wait(); status && status->has_value()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+class StopBackend : public ::testing::Test {
+protected:
+    ShutdownServer server;
+    Victims victims;
+    TempDir app;
+    BackendProcess slot;
+    ShutdownSettings settings;
+
+    void SetUp() override {
+        settings.application_folder = app.path();
+        settings.names = {victims.unique("be-triple"), victims.unique("be")};
+        settings.endpoint.port = server.port;
+        settings.grace = std::chrono::milliseconds(50);
+    }
+};
+
+TEST_F(StopBackend, PoliteRequestThenTheProcessThenTheSweep) {
+    slot.process = victims.start(settings.names.short_name, app.path());
+    const platform::ProcessId recorded = slot.process->id();
+    Process same_name = victims.start(settings.names.short_name, victims.dir());
+    Process triple_name = victims.start(settings.names.triple, victims.dir());
+    Process other_name = victims.start(victims.unique("not-the-backend"), victims.dir());
+    const std::string python = victims.unique("python3");
+    Process our_server = victims.start(python, app.path(), {"-m", "uvicorn", "main:app"});
+    Process stranger_server = victims.start(python, victims.dir(), {"-m", "uvicorn", "main:app"});
+    Process not_a_server = victims.start(python, app.path(), {"-m", "http.server"});
+    CapturedLines lines;
+
+    stop_backend(slot, settings);
+
+    EXPECT_EQ(server.sources(), std::vector<std::string>{"desktop-close"});
+    EXPECT_FALSE(slot.process.has_value());
+    EXPECT_FALSE(platform::process_running(recorded));
+    EXPECT_TRUE(ended(same_name));
+    EXPECT_TRUE(ended(triple_name));
+    EXPECT_TRUE(ended(our_server));
+    for (Process* survivor : {&other_name, &stranger_server, &not_a_server}) {
+        EXPECT_TRUE(platform::process_running(survivor->id()));
+        (void)survivor->kill();
+        (void)survivor->wait();
+    }
+    EXPECT_EQ(lines.output(), std::vector<std::string>{"[App] Backend arrêté"});
+}
+
+TEST_F(StopBackend, EmptySlotSendsNothing) {
+    CapturedLines lines;
+    stop_backend(slot, settings);
+    EXPECT_EQ(lines.output(), std::vector<std::string>{"[App] Aucun backend suivi à arrêter"});
+    EXPECT_TRUE(server.sources().empty());
+}
+
+TEST_F(StopBackend, SecondCallFindsTheSlotEmpty) {
+    slot.process = victims.start(settings.names.short_name, app.path());
+    CapturedLines lines;
+    stop_backend(slot, settings);
+    stop_backend(slot, settings);
+    EXPECT_EQ(lines.output(), (std::vector<std::string>{"[App] Backend arrêté",
+                                                        "[App] Aucun backend suivi à arrêter"}));
+    EXPECT_EQ(server.sources().size(), 1u);
+}
+
+TEST_F(StopBackend, CrashedBackendAndNoServerStillSweep) {
+    Process crashed = victims.start(settings.names.short_name, app.path());
+    (void)crashed.kill();
+    slot.process = std::move(crashed);
+    settings.endpoint.port = [] {
+        httplib::Server probe;
+        return probe.bind_to_any_port("127.0.0.1");
+    }();
+    CapturedLines lines;
+    stop_backend(slot, settings);
+    EXPECT_EQ(lines.output(), std::vector<std::string>{"[App] Backend arrêté"});
+}
+
+}  // namespace
+}  // namespace ordovan::main
