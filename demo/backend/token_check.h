@@ -1,0 +1,15 @@
+// The security token check of the local API.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ordovan::demo {
+
+// Whether the token a request carries is the expected one. Without an expected token nothing
+// matches. The time taken does not depend on how much of the given token is right.
+bool token_matches(std::optional<std::string_view> given,
+                   const std::optional<std::string>& expected);
+
+}  // namespace ordovan::demo
