@@ -8,9 +8,12 @@
 
 #include <fmt/format.h>
 
+#include "commands/general_commands.h"
+#include "commands/local_api.h"
 #include "config/local_cache.h"
 #include "config/ui_state.h"
 #include "editions/known_editions.h"
+#include "main/app_settings.h"
 
 namespace ordovan::commands {
 
@@ -41,6 +44,64 @@ Result set_app_language(const CommandRequest& request) {
 Result get_app_language(const CommandRequest& request) {
     return Json(config::get_app_language(request.context.config_stores));
 }
+
+Result read_text_file(const CommandRequest& request) {
+    auto path = request.arguments.string("path");
+    if (!path) return std::unexpected(path.error());
+    return answer(commands::read_text_file(*path));
+}
+
+Result write_text_file(const CommandRequest& request) {
+    auto path = request.arguments.string("path");
+    if (!path) return std::unexpected(path.error());
+    auto content = request.arguments.string("content");
+    if (!content) return std::unexpected(content.error());
+    return answer(commands::write_text_file(*path, *content));
+}
+
+// Never answers: the process ends inside.
+Result relaunch_app(const CommandRequest& request) {
+    commands::relaunch_app(request.context.shell, request.context.state.arguments);
+}
+
+LocalApi local_api(const CommandContext& context) {
+    return {context.backend_host, context.backend_port, context.state.security_token.value()};
+}
+
+Result get_pending_authorizations(const CommandRequest& request) {
+    return commands::get_pending_authorizations(local_api(request.context));
+}
+
+Result resolve_authorization(const CommandRequest& request) {
+    auto client_id = request.arguments.string("clientId");
+    if (!client_id) return std::unexpected(client_id.error());
+    auto authorized = request.arguments.boolean("authorized");
+    if (!authorized) return std::unexpected(authorized.error());
+    auto remember = request.arguments.boolean("remember");
+    if (!remember) return std::unexpected(remember.error());
+    return answer(commands::resolve_authorization(local_api(request.context), *client_id,
+                                                  *authorized, *remember));
+}
+
+Result get_api_access_config(const CommandRequest& request) {
+    return commands::get_api_access_config(local_api(request.context));
+}
+
+Result set_api_access_mode(const CommandRequest& request) {
+    auto mode = request.arguments.string("mode");
+    if (!mode) return std::unexpected(mode.error());
+    return answer(commands::set_api_access_mode(local_api(request.context), *mode));
+}
+
+Result revoke_api_client(const CommandRequest& request) {
+    auto client_id = request.arguments.string("clientId");
+    if (!client_id) return std::unexpected(client_id.error());
+    return answer(commands::revoke_api_client(local_api(request.context), *client_id));
+}
+
+Result is_dev_mode(const CommandRequest&) { return Json(false); }
+
+Result app_version(const CommandRequest&) { return Json(std::string(main::app_version)); }
 
 // The page receives a copy; the token is never printed.
 Result get_security_token(const CommandRequest& request) {
@@ -113,12 +174,22 @@ Result clear_local_cache(const CommandRequest& request) {
 
 // The one list of commands, in the product's order; a name missing here is "not found".
 constexpr CommandRow command_rows[] = {
+    {"read_text_file", Mode::immediate, read_text_file},
+    {"write_text_file", Mode::immediate, write_text_file},
     {"set_app_language", Mode::immediate, set_app_language},
     {"get_app_language", Mode::immediate, get_app_language},
+    {"relaunch_app", Mode::immediate, relaunch_app},
     {"get_security_token", Mode::immediate, get_security_token},
+    {"get_pending_authorizations", Mode::immediate, get_pending_authorizations},
+    {"resolve_authorization", Mode::immediate, resolve_authorization},
+    {"get_api_access_config", Mode::immediate, get_api_access_config},
+    {"set_api_access_mode", Mode::immediate, set_api_access_mode},
+    {"revoke_api_client", Mode::immediate, revoke_api_client},
+    {"is_dev_mode", Mode::immediate, is_dev_mode},
     {"list_known_editions", Mode::immediate, list_known_editions},
     {"switch_edition", Mode::immediate, switch_edition},
     {"current_edition_info", Mode::immediate, current_edition_info},
+    {"app_version", Mode::immediate, app_version},
     {"get_minimize_to_tray", Mode::immediate, get_minimize_to_tray},
     {"set_minimize_to_tray", Mode::immediate, set_minimize_to_tray},
     {"get_close_behavior_asked", Mode::immediate, get_close_behavior_asked},

@@ -31,6 +31,9 @@ struct CommandContext {
     config::ConfigStores config_stores;
     std::filesystem::path ui_state_file;
     const editions::EditionManifest& edition;
+    // Where the backend's local API answers.
+    std::string backend_host = "127.0.0.1";
+    int backend_port = 8001;
 };
 
 // One call as its body sees it.

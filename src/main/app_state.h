@@ -4,6 +4,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "main/security_token.h"
 #include "platform/process.h"
@@ -18,9 +20,12 @@ struct BackendProcess {
 };
 
 struct AppState {
-    explicit AppState(SecurityToken token) : security_token(std::move(token)) {}
+    AppState(SecurityToken token, std::vector<std::string> arguments)
+        : security_token(std::move(token)), arguments(std::move(arguments)) {}
 
     const SecurityToken security_token;
+    // The program's command-line arguments, without its own path.
+    const std::vector<std::string> arguments;
     // Task commands and blocking work.
     platform::WorkerPool workers;
 };

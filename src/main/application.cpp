@@ -38,19 +38,20 @@ std::string serve_embedded_page(std::string_view /*page_name*/, std::string_view
 
 }  // namespace
 
-Application::Application(config::AppConfig config)
+Application::Application(config::AppConfig config, std::vector<std::string> arguments)
     : config_(std::move(config)),
+      arguments_(std::move(arguments)),
       config_stores_(config::config_stores()),
       ui_state_file_(config::ui_state_path()) {}
 
-Application Application::start() {
+Application Application::start(std::vector<std::string> arguments) {
     process_start();
     boot_log().restart();
     boot_trace("boot_trace_init");
     boot_trace("before_load_config");
     config::AppConfig config = config::load_config();
     boot_trace("after_load_config");
-    return Application(std::move(config));
+    return Application(std::move(config), std::move(arguments));
 }
 
 shell::AppDefinition Application::definition(SetupAttachments attachments) {
@@ -113,7 +114,7 @@ std::expected<void, std::string> Application::setup(shell::Shell& shell,
 
     auto token = SecurityToken::generate();
     if (!token) return std::unexpected("security token: " + token.error());
-    state_ = std::make_unique<AppState>(std::move(*token));
+    state_ = std::make_unique<AppState>(std::move(*token), arguments_);
     print_out("[Security] Token de securite genere");
 
     const config::AppConfig config = config::load_config();

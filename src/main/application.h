@@ -35,7 +35,7 @@ class Application {
 public:
     // Process start, up to the point where the desktop shell is built: start instant, boot
     // trace, configuration.
-    static Application start();
+    static Application start(std::vector<std::string> arguments = {});
 
     // Everything the desktop shell needs, with the handlers bound to this object, which must
     // outlive the shell.
@@ -50,9 +50,10 @@ public:
     BackendProcess& backend() { return *backend_; }
 
 private:
-    explicit Application(config::AppConfig config);
+    Application(config::AppConfig config, std::vector<std::string> arguments);
 
     config::AppConfig config_;
+    std::vector<std::string> arguments_;
     std::unique_ptr<AppState> state_;
     std::unique_ptr<BackendProcess> backend_ = std::make_unique<BackendProcess>();
     // Where this run's settings live; fixed for the run, so found once.

@@ -1,11 +1,14 @@
 // The ordovan program: the start-up of the shell's logic, then the desktop shell on Qt.
+#include <algorithm>
+
 #include "main/application.h"
 #include "main/backend_launcher.h"
 #include "shell/qt/qt_shell.h"
 
 int main(int argc, char** argv) {
     using namespace ordovan;
-    main::Application application = main::Application::start();
+    main::Application application =
+        main::Application::start(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     main::SetupAttachments attachments;
     attachments.backend_thread = [settings = main::launcher_settings()](
                                      main::BackendThreadInputs inputs) {

@@ -95,7 +95,8 @@ protected:
     TempDir program;  // the first-launch files beside the program: none
     platform::CapturedLines lines;
     testing::RecordingShell shell;
-    std::optional<main::AppState> state{main::SecurityToken::generate().value()};
+    std::optional<main::AppState> state{std::in_place, main::SecurityToken::generate().value(),
+                                        std::vector<std::string>{"--lab", "Ã©"}};
     editions::EditionManifest edition = editions::default_edition();
     fs::path data = folders.local() / "Ordovan";
 
@@ -129,18 +130,18 @@ struct ProductCommand {
 constexpr ProductCommand product_commands[] = {
     {"menu_conditions", Mode::immediate, false},
     {"sync_panel_checks", Mode::immediate, false},
-    {"read_text_file", Mode::immediate, false},
-    {"write_text_file", Mode::immediate, false},
+    {"read_text_file", Mode::immediate, true},
+    {"write_text_file", Mode::immediate, true},
     {"set_app_language", Mode::immediate, true},
     {"get_app_language", Mode::immediate, true},
-    {"relaunch_app", Mode::immediate, false},
+    {"relaunch_app", Mode::immediate, true},
     {"get_security_token", Mode::immediate, true},
-    {"get_pending_authorizations", Mode::immediate, false},
-    {"resolve_authorization", Mode::immediate, false},
-    {"get_api_access_config", Mode::immediate, false},
-    {"set_api_access_mode", Mode::immediate, false},
-    {"revoke_api_client", Mode::immediate, false},
-    {"is_dev_mode", Mode::immediate, false},
+    {"get_pending_authorizations", Mode::immediate, true},
+    {"resolve_authorization", Mode::immediate, true},
+    {"get_api_access_config", Mode::immediate, true},
+    {"set_api_access_mode", Mode::immediate, true},
+    {"revoke_api_client", Mode::immediate, true},
+    {"is_dev_mode", Mode::immediate, true},
     {"list_known_editions", Mode::immediate, true},
     {"switch_edition", Mode::immediate, true},
     {"current_edition_info", Mode::immediate, true},
@@ -153,7 +154,7 @@ constexpr ProductCommand product_commands[] = {
     {"ombrel_epingler", Mode::immediate, false},
     {"ombrel_bases", Mode::task, false},
     {"phreeqc_chemin", Mode::immediate, false},
-    {"app_version", Mode::immediate, false},
+    {"app_version", Mode::immediate, true},
     {"get_minimize_to_tray", Mode::immediate, true},
     {"set_minimize_to_tray", Mode::immediate, true},
     {"get_close_behavior_asked", Mode::immediate, true},

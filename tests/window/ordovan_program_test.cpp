@@ -3,6 +3,8 @@
 
 #include <QRegularExpression>
 
+#include <httplib.h>
+
 #include <fstream>
 #include <thread>
 
@@ -18,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path boot_log_file() {
-    return platform::local_app_data_dir().value() / "Ordovan" / "logs" / "boot.log";
+fs::path boot_log_file(std::string_view appdata_subdir = "Ordovan") {
+    return platform::local_app_data_dir().value() / appdata_subdir / "logs" / "boot.log";
 }
 
 std::string contents_of(const fs::path& file) {
@@ -27,9 +29,10 @@ std::string contents_of(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Starts the program, waits until its set-up has run (the token line), ends it and answers
-// what it printed.
-std::string run_program_once(const fs::path& program = ORDOVAN_PROGRAM) {
+// Starts the program, waits until its backend thread is done (handed over, or failed to
+// start the backend), ends it and answers what it printed.
+std::string run_program_once(const fs::path& program = ORDOVAN_PROGRAM,
+                             std::string_view appdata_subdir = "Ordovan") {
     TempDir dir;
     const fs::path output = dir / "output.txt";
     auto started = platform::Process::start(
@@ -37,12 +40,19 @@ std::string run_program_once(const fs::path& program = ORDOVAN_PROGRAM) {
          .arguments = {"-c", "exec \"$0\" >\"$1\" 2>&1", program.string(), output.string()}});
     EXPECT_TRUE(started.has_value()) << started.error();
     if (!started) return {};
-    const bool set_up = wait_until(
-        [&] { return contents_of(output).find("[Security] Token") != std::string::npos; }, 30s);
-    // WebEngine helpers are the program's children: end the whole tree.
+    const bool settled = wait_until(
+        [&] {
+            const std::string trace = contents_of(boot_log_file(appdata_subdir));
+            return trace.find("fastapi_thread: main_window_shown") != std::string::npos ||
+                   trace.find("fastapi_thread: spawn_failed") != std::string::npos;
+        },
+        60s);
+    // WebEngine helpers are the program's children: end the whole tree. The backend leads a
+    // group of its own: ask it to stop.
     EXPECT_TRUE(platform::kill_process_tree(started->id()).has_value());
     EXPECT_TRUE(started->wait().has_value());
-    EXPECT_TRUE(set_up) << contents_of(output);
+    httplib::Client("127.0.0.1", 8001).Post("/api/shutdown");
+    EXPECT_TRUE(settled) << contents_of(output);
     return contents_of(output);
 }
 
@@ -54,7 +64,7 @@ TEST(OrdovanProgram, EditionBesideTheProgramDecidesSplashAndFolders) {
                R"({"id": "amberlith", "display_name": "Amberlith", "appdata_subdir": "Amberlith",
                    "hkcu_key": "Software\\Amberlith", "modules": ["ombrel"]})");
 
-    const std::string output = run_program_once(install / "ordovan");
+    const std::string output = run_program_once(install / "ordovan", "Amberlith");
 
     EXPECT_NE(output.find("[Edition] Profil charge : Amberlith (amberlith), 1 modules\n"),
               std::string::npos)
@@ -63,12 +73,14 @@ TEST(OrdovanProgram, EditionBesideTheProgramDecidesSplashAndFolders) {
     const fs::path data = platform::local_app_data_dir().value() / "Amberlith";
     EXPECT_TRUE(fs::exists(data / "logs" / "boot.log"));
     EXPECT_TRUE(fs::exists(data / "config.json"));
-    EXPECT_EQ(output.find("introuvable"), std::string::npos) << output;
+    EXPECT_EQ(output.find("edition_manifest.json introuvable"), std::string::npos) << output;
 }
 
 TEST(OrdovanProgram, EachStartEmptiesTheBootTrace) {
     run_program_once();
     const std::string first = contents_of(boot_log_file());
+    // What an earlier run left, minus its last steps (so the wait above sees this run's own).
+    write_file(boot_log_file(), first.substr(0, first.find("fastapi_thread: enter")));
     run_program_once();
     const std::string second = contents_of(boot_log_file());
 

@@ -43,15 +43,16 @@ protected:
 TEST_F(ShellInWindows, PlaceholderAndFallbackPages) {
     ShellUnderTest app(placeholder_url.toStdString());
     ASSERT_TRUE(wait_for_page("main", placeholder_url));
-    // No splash page is embedded for this edition yet: the placeholder stands in.
-    ASSERT_TRUE(wait_for_page("splashscreen", QStringLiteral("ordovan://app/splash_ordovan.html")));
-    EXPECT_EQ(evaluate("splashscreen", QStringLiteral("document.body.innerText"))->toString(),
-              QStringLiteral("Loading Ordovan..."));
     EXPECT_EQ(evaluate("main", QStringLiteral("document.body.innerText"))->toString(),
               QStringLiteral("Loading Ordovan..."));
-    EXPECT_EQ(evaluate("splashscreen", QStringLiteral("document.title"))->toString(),
-              QStringLiteral("Ordovan"));
-    screenshot("splash-fallback");
+    // An edition without a splash page of its own gets the placeholder.
+    shell::WindowSpec unknown;
+    unknown.label = "autre";
+    unknown.url = "ordovan://app/splash_lab_custom.html";
+    ASSERT_TRUE(app.shell().create_window(unknown).has_value());
+    ASSERT_TRUE(wait_for_page("autre", QStringLiteral("ordovan://app/splash_lab_custom.html")));
+    EXPECT_EQ(evaluate("autre", QStringLiteral("document.body.innerText"))->toString(),
+              QStringLiteral("Loading Ordovan..."));
 
     auto* splash = shell_window("splashscreen");
     ASSERT_NE(splash, nullptr);

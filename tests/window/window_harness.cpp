@@ -8,6 +8,8 @@
 
 #include <httplib.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -101,13 +103,21 @@ platform::Json run_async(QWebEnginePage& page, const QString& script,
 
 bool wait_for_page(std::string_view window_label, const QString& url,
                    std::chrono::milliseconds timeout) {
-    return wait_until(
+    QString last;
+    const bool loaded = wait_until(
         [&] {
             auto state = evaluate(window_label,
                                   QStringLiteral("location.href + ' ' + document.readyState"), 2s);
-            return state && state->toString() == url + QStringLiteral(" complete");
+            last = state ? state->toString() : QStringLiteral("(no answer)");
+            return last == url + QStringLiteral(" complete");
         },
         timeout);
+    if (!loaded) {
+        auto text = evaluate(window_label, QStringLiteral("document.body ? document.body.innerText : ''"));
+        ADD_FAILURE() << "window " << window_label << " shows " << last.toStdString() << ": "
+                      << (text ? text->toString().left(300).toStdString() : std::string());
+    }
+    return loaded;
 }
 
 std::filesystem::path screenshot(const std::string& name) {
@@ -121,9 +131,10 @@ std::filesystem::path screenshot(const std::string& name) {
     return file;
 }
 
-ShellUnderTest::ShellUnderTest(const std::string& main_url, bool main_visible)
+ShellUnderTest::ShellUnderTest(const std::string& main_url, bool main_visible,
+                               main::SetupAttachments attachments)
     : application_(std::make_unique<main::Application>(main::Application::start())) {
-    shell::AppDefinition definition = application_->definition({});
+    shell::AppDefinition definition = application_->definition(std::move(attachments));
     definition.main_window.url = main_url;
     definition.main_window.visible = main_visible;
     shell_ = std::make_unique<shell::qt::QtShell>(std::move(definition));
@@ -131,6 +142,16 @@ ShellUnderTest::ShellUnderTest(const std::string& main_url, bool main_visible)
 }
 
 ShellUnderTest::~ShellUnderTest() {
+    // A backend started by the test ends with it.
+    {
+        main::BackendProcess& backend = application_->backend();
+        std::scoped_lock lock(backend.lock);
+        if (backend.process) {
+            (void)platform::kill_process_tree(backend.process->id());
+            (void)backend.process->wait();
+            backend.process.reset();
+        }
+    }
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* window = qobject_cast<shell::qt::ShellWindow*>(widget)) window->close_now();
     }

@@ -77,7 +77,8 @@ std::filesystem::path screenshot(const std::string& name);
 // The shell as the ordovan program builds it, with its main window on a page of the test.
 class ShellUnderTest {
 public:
-    explicit ShellUnderTest(const std::string& main_url, bool main_visible = true);
+    explicit ShellUnderTest(const std::string& main_url, bool main_visible = true,
+                            main::SetupAttachments attachments = {});
     ~ShellUnderTest();
 
     shell::qt::QtShell& shell() { return *shell_; }

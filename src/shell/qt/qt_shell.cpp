@@ -31,7 +31,7 @@ void register_embedded_scheme() {
     QWebEngineUrlScheme scheme(QByteArray(embedded_scheme.data(),
                                           static_cast<qsizetype>(embedded_scheme.size())));
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 

@@ -1,0 +1,178 @@
+#include "commands/local_api.h"
+
+#include <httplib.h>
+
+#include <cctype>
+#include <optional>
+
+#include <fmt/format.h>
+
+namespace ordovan::commands {
+
+namespace {
+
+using platform::Json;
+using std::chrono::seconds;
+
+struct Request {
+    std::string method;
+    std::string path;
+    std::optional<Json> body;
+};
+
+struct TimeLimits {
+    seconds connect{30};
+    std::optional<seconds> read;   // none: wait as long as the backend takes
+    std::optional<seconds> write;
+};
+
+// Why a request gave no JSON: the backend could not be asked, or what it said was unusable.
+struct RelayError {
+    bool unanswered;  // transport failure, time-out or an error status
+    std::string text;
+};
+
+// The client has no "no limit": a year stands for it.
+constexpr seconds unlimited = std::chrono::hours(24 * 365);
+
+std::string transport_text(httplib::Error error) {
+    switch (error) {
+        case httplib::Error::Connection: return "connection refused or timed out";
+        case httplib::Error::Read: return "no complete reply before the read time-out";
+        case httplib::Error::Write: return "the request could not be sent";
+        case httplib::Error::ConnectionTimeout: return "connection timed out";
+        default: return httplib::to_string(error);
+    }
+}
+
+std::string url_of(const LocalApi& api, std::string_view path) {
+    return fmt::format("http://{}:{}{}", api.host, api.port, path);
+}
+
+std::string_view reason_phrase(int status) {
+    switch (status) {
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 409: return "Conflict";
+        case 422: return "Unprocessable Entity";
+        case 429: return "Too Many Requests";
+        case 500: return "Internal Server Error";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        case 504: return "Gateway Timeout";
+        default: return "";
+    }
+}
+
+std::string status_text(int status) {
+    const char* kind = status >= 500 ? "server error" : "client error";
+    const std::string_view reason = reason_phrase(status);
+    return reason.empty() ? fmt::format("HTTP status {} ({})", kind, status)
+                          : fmt::format("HTTP status {} ({} {})", kind, status, reason);
+}
+
+// Sends the request; the body's JSON, or the client's or reader's error text.
+std::expected<Json, RelayError> send(const LocalApi& api, const Request& request,
+                                      const TimeLimits& limits) {
+    httplib::Client client(api.host, api.port);
+    client.set_connection_timeout(limits.connect);
+    client.set_read_timeout(limits.read.value_or(unlimited));
+    client.set_write_timeout(limits.write.value_or(unlimited));
+    const httplib::Headers headers{{"X-Ordovan-Token", api.token}};
+    const httplib::Result reply = [&] {
+        if (request.method == "GET") return client.Get(request.path, headers);
+        if (request.method == "POST") {
+            return client.Post(request.path, headers, request.body->dump(), "application/json");
+        }
+        return client.Delete(request.path, headers);
+    }();
+    const std::string url = url_of(api, request.path);
+    if (!reply) {
+        return std::unexpected(RelayError{
+            true, fmt::format("error sending request for url ({}): {}", url,
+                              transport_text(reply.error()))});
+    }
+    if (reply->status >= 400) {
+        return std::unexpected(
+            RelayError{true, fmt::format("{} for url ({})", status_text(reply->status), url)});
+    }
+    auto json = platform::parse_json_strict(reply->body);
+    if (!json) return std::unexpected(RelayError{false, json.error()});
+    return std::move(*json);
+}
+
+std::expected<Json, std::string> text_error(std::expected<Json, RelayError> reply) {
+    if (!reply) return std::unexpected(std::move(reply.error().text));
+    return std::move(*reply);
+}
+
+// Only a JSON boolean counts; anything else reads as false.
+bool boolean_member(const Json& reply, std::string_view name) {
+    if (!reply.is_object()) return false;
+    const auto member = reply.find(name);
+    return member != reply.end() && member->is_boolean() && member->get<bool>();
+}
+
+std::expected<bool, std::string> boolean_of(std::expected<Json, RelayError> reply,
+                                            std::string_view name) {
+    if (!reply) return std::unexpected(std::move(reply.error().text));
+    return boolean_member(*reply, name);
+}
+
+}  // namespace
+
+std::string encode_path_segment(std::string_view text) {
+    std::string encoded;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved && byte < 0x80) {
+            encoded.push_back(c);
+        } else {
+            encoded += fmt::format("%{:02X}", byte);
+        }
+    }
+    return encoded;
+}
+
+std::expected<Json, std::string> get_pending_authorizations(const LocalApi& api) {
+    const TimeLimits bounded{seconds(2), seconds(3), seconds(2)};
+    auto reply = send(api, {"GET", "/api/local/pending-authorizations", {}}, bounded);
+    // The page shows an empty list when the backend cannot say; a reply it cannot read is
+    // still an error.
+    if (reply || !reply.error().unanswered) return text_error(std::move(reply));
+    Json empty = Json::object();
+    empty["pending"] = Json::array();
+    return empty;
+}
+
+std::expected<bool, std::string> resolve_authorization(const LocalApi& api,
+                                                       std::string_view client_id,
+                                                       bool authorized, bool remember) {
+    Json body = Json::object();
+    body["client_id"] = std::string(client_id);
+    body["authorized"] = authorized;
+    body["remember"] = remember;
+    return boolean_of(send(api, {"POST", "/api/local/authorize-client", body}, {}), "authorized");
+}
+
+std::expected<Json, std::string> get_api_access_config(const LocalApi& api) {
+    return text_error(send(api, {"GET", "/api/local/api-access-config", {}}, {}));
+}
+
+std::expected<bool, std::string> set_api_access_mode(const LocalApi& api, std::string_view mode) {
+    Json body = Json::object();
+    body["mode"] = std::string(mode);
+    return boolean_of(send(api, {"POST", "/api/local/api-access-config", body}, {}), "success");
+}
+
+std::expected<bool, std::string> revoke_api_client(const LocalApi& api,
+                                                   std::string_view client_id) {
+    const std::string path = "/api/local/authorized-client/" + encode_path_segment(client_id);
+    return boolean_of(send(api, {"DELETE", path, {}}, {}), "success");
+}
+
+}  // namespace ordovan::commands

@@ -1,0 +1,33 @@
+// The page's view of the backend's local API access control: each command relays one request
+// with the security token, and the backend decides everything.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "platform/json.h"
+
+namespace ordovan::commands {
+
+struct LocalApi {
+    std::string host = "127.0.0.1";
+    int port = 8001;
+    std::string token;  // sent only in the X-Ordovan-Token header of these requests
+};
+
+// The backend's list, or {"pending": []} when it cannot be had; bounded in time.
+std::expected<platform::Json, std::string> get_pending_authorizations(const LocalApi& api);
+std::expected<bool, std::string> resolve_authorization(const LocalApi& api,
+                                                       std::string_view client_id,
+                                                       bool authorized, bool remember);
+std::expected<platform::Json, std::string> get_api_access_config(const LocalApi& api);
+std::expected<bool, std::string> set_api_access_mode(const LocalApi& api, std::string_view mode);
+std::expected<bool, std::string> revoke_api_client(const LocalApi& api,
+                                                   std::string_view client_id);
+
+// Percent-encodes everything but the unreserved characters, so the text is one path segment.
+std::string encode_path_segment(std::string_view text);
+
+}  // namespace ordovan::commands

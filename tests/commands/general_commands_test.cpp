@@ -1,0 +1,104 @@
+#include "commands/general_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/diagnostics.h"
+#include "platform/process.h"
+#include "support/temp_dir.h"
+
+namespace ordovan::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::CapturedLines;
+using testing::TempDir;
+using testing::read_file;
+using testing::write_file;
+
+TEST(TextFiles, ReadWithItsLines) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"empty", "", "  ✅ File read: 0 bytes"},
+        {"accent", "é\r\nx", "  ✅ File read: 5 bytes"},
+    };
+    for (const Case& c : cases) {
+        write_file(dir / c.name, c.bytes);
+        CapturedLines lines;
+        EXPECT_EQ(read_text_file((dir / c.name).string()).value(), c.bytes);
+        EXPECT_EQ(lines.output(),
+                  (std::vector<std::string>{"[Command] read_text_file: " + (dir / c.name).string(),
+                                            c.line}));
+    }
+}
+
+TEST(TextFiles, ReadFailures) {
+    TempDir dir;
+    write_file(dir / "latin1", "caf\xE9");
+    fs::create_directory(dir / "folder");
+    struct Case {
+        fs::path path;
+        std::string error;
+    };
+    const Case cases[] = {
+        {dir / "missing", "No such file or directory"},
+        {dir / "latin1", "stream did not contain valid UTF-8"},
+        {dir / "folder", "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        CapturedLines lines;
+        EXPECT_EQ(read_text_file(c.path.string()).error(), "Failed to read file: " + c.error);
+        EXPECT_EQ(lines.output().back(), "  ❌ Error reading file: " + c.error);
+    }
+}
+
+TEST(TextFiles, WriteCountsBytesAndNeverCreatesFolders) {
+    TempDir dir;
+    write_file(dir / "existing", "a much longer previous content");
+    CapturedLines lines;
+    ASSERT_TRUE(write_text_file((dir / "existing").string(), "é").has_value());
+    EXPECT_EQ(read_file(dir / "existing"), "é");
+    EXPECT_EQ(lines.output(), (std::vector<std::string>{
+                                  "[Command] write_text_file: " + (dir / "existing").string() +
+                                      " (2 bytes)",
+                                  "  ✅ File written successfully"}));
+
+    const fs::path nowhere = dir / "missing" / "file.txt";
+    EXPECT_EQ(write_text_file(nowhere.string(), "x").error(),
+              "Failed to write file: No such file or directory");
+    EXPECT_EQ(lines.output().back(), "  ❌ Error writing file: No such file or directory");
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// The probe relaunches itself once; the second instance records its arguments and waits.
+TEST(Relaunch, NewProcessWithTheSameArgumentsAndTheOldOneEndsWithZero) {
+    TempDir dir;
+    const fs::path record = dir / "record";
+    const fs::path output = dir / "output";
+    // The new instance inherits the old one's output: a file, so that nobody waits on a pipe.
+    auto first = platform::Process::start(
+        {.program = "/bin/sh",
+         .arguments = {"-c", "exec \"$0\" \"$@\" >\"$OUTPUT\"", RELAUNCH_PROBE, record.string(),
+                       "--lab", "two words", "é"},
+         .set_environment = {{"OUTPUT", output.string()}}});
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->wait().value(), 0);
+    EXPECT_EQ(read_file(output), "[Command] relaunch_app\n");
+
+    ASSERT_TRUE(testing::wait_for_file(record));
+    const std::string recorded = read_file(record);
+    const auto newline = recorded.find('\n');
+    const platform::ProcessId second = std::stoll(recorded.substr(0, newline));
+    EXPECT_EQ(recorded.substr(newline + 1), "[--lab][two words][é]");
+    EXPECT_TRUE(platform::process_running(second));
+    EXPECT_TRUE(platform::kill_process_tree(second).has_value());
+}
+
+}  // namespace
+}  // namespace ordovan::commands

@@ -1,0 +1,39 @@
+// Calls relaunch_app with its own arguments. The instance it starts finds the record file
+// (its first argument) missing, writes its pid and arguments there, and waits to be ended.
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "commands/general_commands.h"
+#include "support/recording_shell.h"
+
+namespace {
+
+// Ends the process the way the desktop shell does.
+class ExitingShell : public ordovan::testing::RecordingShell {
+protected:
+    void end_process(int code) override { std::_Exit(code); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.empty()) return 2;
+    const std::string marker = arguments.front() + ".started";
+    if (std::ifstream(marker).good()) {
+        std::string recorded = std::to_string(::getpid()) + "\n";
+        for (std::size_t i = 1; i < arguments.size(); ++i) recorded += "[" + arguments[i] + "]";
+        std::ofstream(arguments.front() + ".part") << recorded;
+        std::rename((arguments.front() + ".part").c_str(), arguments.front().c_str());
+        std::this_thread::sleep_for(std::chrono::minutes(5));
+        return 0;
+    }
+    std::ofstream(marker) << "first";
+    ExitingShell shell;
+    ordovan::commands::relaunch_app(shell, arguments);
+}

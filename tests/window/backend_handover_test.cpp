@@ -1,0 +1,196 @@
+// The backend's life seen from the windows: start, hand-over, closing, quitting.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "config/ui_state.h"
+#include "main/backend_launcher.h"
+#include "main/backend_shutdown.h"
+#include "main/lifecycle.h"
+#include "platform/environment.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/diagnostics.h"
+#include "support/scoped_environment.h"
+#include "support/temp_dir.h"
+#include "shell/qt/shell_window.h"
+#include "window/window_harness.h"
+
+namespace ordovan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString placeholder_url = QStringLiteral("ordovan://app/index.html");
+const QString interface_url = QStringLiteral("http://localhost:8001/");
+
+std::string contents_of(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+fs::path boot_log_file() {
+    return platform::local_app_data_dir().value() / "Ordovan" / "logs" / "boot.log";
+}
+
+// The launcher of the real program, finding the demo backend beside the built ordovan.
+main::SetupAttachments with_backend() {
+    main::SetupAttachments attachments;
+    attachments.backend_thread = [](main::BackendThreadInputs inputs) {
+        main::LauncherSettings settings = main::launcher_settings();
+        settings.application_folder = fs::path(ORDOVAN_PROGRAM).parent_path();
+        main::fastapi_thread(settings, std::move(inputs));
+    };
+    return attachments;
+}
+
+bool handed_over() {
+    return contents_of(boot_log_file()).find("fastapi_thread: main_window_shown") !=
+           std::string::npos;
+}
+
+std::optional<platform::ProcessId> backend_id(ShellUnderTest& app) {
+    main::BackendProcess& slot = app.application().backend();
+    std::scoped_lock lock(slot.lock);
+    if (!slot.process) return std::nullopt;
+    return slot.process->id();
+}
+
+TEST(BackendHandOver, SplashThenTheInterfaceInTheMainWindow) {
+    ShellUnderTest app(placeholder_url.toStdString(), /*main_visible=*/false, with_backend());
+    ASSERT_TRUE(wait_until(handed_over, 60s)) << contents_of(boot_log_file());
+    ASSERT_TRUE(wait_for_page("main", interface_url));
+    EXPECT_TRUE(shell_window("main")->isVisible());
+    EXPECT_TRUE(wait_until([] { return shell_window("splashscreen") == nullptr; }, 10s));
+    EXPECT_EQ(evaluate("main", QStringLiteral("typeof window.ordovanShell"))->toString(),
+              QStringLiteral("object"));
+    wait_until([] { return false; }, 1500ms);  // let the interface paint
+    screenshot("demo-interface");
+
+    const std::string trace = contents_of(boot_log_file());
+    std::size_t at = 0;
+    for (const char* step : {"fastapi_thread: enter", "fastapi_thread: before_integrity_resolution",
+                             "fastapi_thread: integrity_skipped_binary_not_found",
+                             "fastapi_thread: before_spawn", "fastapi_thread: spawn_returned",
+                             "fastapi_thread: wait_for_server_start",
+                             "fastapi_thread: navigate_eval_ok",
+                             "fastapi_thread: main_window_shown"}) {
+        at = trace.find(step, at);
+        EXPECT_NE(at, std::string::npos) << step << " in\n" << trace;
+    }
+}
+
+TEST(BackendHandOver, ZoneHidesTheWindowAndKeepsTheSameBackend) {
+    ShellUnderTest app(placeholder_url.toStdString(), false, with_backend());
+    ASSERT_TRUE(wait_until(handed_over, 60s));
+    ASSERT_TRUE(config::set_close_behavior(config::ui_state_path(), "zone").has_value());
+    const auto backend = backend_id(app);
+    ASSERT_TRUE(backend.has_value());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(wait_until([] { return shell_window("main")->isVisible(); }, 10s));
+        shell_window("main")->close();
+        EXPECT_TRUE(wait_until([] { return !shell_window("main")->isVisible(); }, 10s));
+        main::restore_main_window(app.shell());
+    }
+    EXPECT_EQ(backend_id(app), backend);
+    EXPECT_TRUE(platform::process_running(*backend));
+}
+
+TEST(BackendHandOver, BackendsThatNeverAnswerReady) {
+    struct Case {
+        const char* variable;
+        const char* value;
+    };
+    for (const Case& c : {Case{"ORDOVAN_DEMO_NEVER_READY", "1"},
+                          Case{"ORDOVAN_DEMO_EXIT_AT_START", "3"}}) {
+        SCOPED_TRACE(c.variable);
+        ScopedEnvironment environment;
+        environment.set(c.variable, std::string(c.value));
+        std::error_code ignored;
+        fs::remove(boot_log_file(), ignored);
+        platform::CapturedLines lines;
+        ShellUnderTest app(placeholder_url.toStdString(), false, with_backend());
+        const std::string failure =
+            "Erreur au démarrage du serveur: Le serveur n'a pas pu démarrer dans le temps imparti";
+        ASSERT_TRUE(wait_until(
+            [&] { return std::ranges::count(lines.output(), failure) == 1; },
+            90s));
+        const std::string trace = contents_of(boot_log_file());
+        for (int attempt = 4; attempt <= 40; attempt += 4) {
+            EXPECT_NE(trace.find("wait_for_server: still_waiting attempt=" +
+                                 std::to_string(attempt) + "\r\n"),
+                      std::string::npos)
+                << attempt;
+        }
+        EXPECT_EQ(trace.find("attempt=44"), std::string::npos);
+        EXPECT_FALSE(shell_window("main")->isVisible());
+        EXPECT_NE(shell_window("splashscreen"), nullptr);
+    }
+}
+
+// Run as a child by the test below: hands over, then closes the main window under "quitter";
+// the process ends inside that close.
+TEST(QuitProbe, ClosesTheMainWindow) {
+    if (!platform::environment_variable("ORDOVAN_QUIT_PROBE_FILE")) GTEST_SKIP();
+    ShellUnderTest app(placeholder_url.toStdString(), false, with_backend());
+    ASSERT_TRUE(wait_until(handed_over, 60s));
+    std::ofstream(*platform::environment_variable("ORDOVAN_QUIT_PROBE_FILE"))
+        << *backend_id(app);
+    ASSERT_TRUE(config::set_close_behavior(config::ui_state_path(), "quitter").has_value());
+    shell_window("main")->close();
+    ADD_FAILURE() << "the process should have ended";
+}
+
+TEST(QuitProbe, QuitsFromTheTrayWithoutABackend) {
+    if (!platform::environment_variable("ORDOVAN_QUIT_PROBE_FILE")) GTEST_SKIP();
+    ShellUnderTest app(placeholder_url.toStdString(), false);
+    main::on_tray_menu_click({config::ui_state_path(),
+                              [&] { main::stop_backend(app.application().backend(),
+                                                       main::shutdown_settings()); }},
+                             app.shell(), "plateau_quitter");
+    ADD_FAILURE() << "the process should have ended";
+}
+
+struct ProbeRun {
+    int exit_code;
+    std::string output;
+    std::string recorded;
+};
+
+ProbeRun run_probe(const char* test) {
+    TempDir dir;
+    auto probe = platform::Process::start(
+        {.program = platform::executable_path().value(),
+         .arguments = {std::string("--gtest_filter=QuitProbe.") + test},
+         .set_environment = {{"ORDOVAN_QUIT_PROBE_FILE", (dir / "probe").string()}},
+         .output = platform::OutputMode::capture});
+    EXPECT_TRUE(probe.has_value());
+    auto output = probe->wait_with_output();
+    return {output->exit_code, output->standard_output, contents_of(dir / "probe")};
+}
+
+TEST(Quitting, ClosingUnderQuitterStopsTheBackendAndEndsWithZero) {
+    const ProbeRun run = run_probe("ClosesTheMainWindow");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    const platform::ProcessId backend = std::stoll(run.recorded);
+    EXPECT_FALSE(platform::process_running(backend));
+    std::size_t at = 0;
+    for (const char* line : {"[Diagnostic] CloseRequested recu a ",
+                             "[App] Fermeture demandée - arrêt du backend...",
+                             "shutdown requested by desktop-close", "[App] Backend arrêté"}) {
+        at = run.output.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line << " in\n" << run.output;
+    }
+}
+
+TEST(Quitting, TrayQuitWithNoBackendRecorded) {
+    const ProbeRun run = run_probe("QuitsFromTheTrayWithoutABackend");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    const auto quit = run.output.find("[App] Quitter demande depuis la zone de notification\n");
+    ASSERT_NE(quit, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[App] Aucun backend suivi à arrêter\n", quit), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ordovan::testing
