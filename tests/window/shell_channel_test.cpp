@@ -34,6 +34,10 @@ protected:
               window.frameReport = "";
               addEventListener("message", (event) => { window.frameReport = event.data; });
             </script></body></html>)");
+        server.page("/listener.html", R"(<!DOCTYPE html><html><body><script>
+            window.received = [];
+            window.ordovanShell.event.listen("early", (e) => window.received.push(e.payload));
+            </script></body></html>)");
         server.page("/frame.html", R"(<!DOCTYPE html><html><body><script>
             parent.postMessage(typeof window.ordovanShell + "/" + typeof qt, "*");
             </script></body></html>)");
@@ -238,6 +242,22 @@ TEST_F(ShellInWindows, EventsReachTheListenersWithTheirPayload) {
     EXPECT_EQ(evaluate("main", QStringLiteral("JSON.stringify(window.received)"))->toString(),
               QStringLiteral(R"([{"event":"loading-status","payload":{"z":"dernier","a":1}},)"
                              R"({"event":"once","payload":1}])"));
+}
+
+TEST_F(ShellInWindows, EventsSentBeforeTheFirstPageListensAreKeptForIt) {
+    ShellUnderTest app(placeholder_url.toStdString());
+    shell::WindowSpec panel;
+    panel.label = "panneau-1";
+    panel.url = "http://localhost:8001/listener.html";
+    auto window = app.shell().create_window(panel);
+    ASSERT_TRUE(window.has_value());
+    // Sent at once, long before the page has loaded.
+    ASSERT_TRUE((*window)->emit_event("early", 1).has_value());
+    ASSERT_TRUE((*window)->emit_event("early", 2).has_value());
+    ASSERT_TRUE(wait_until([] {
+        auto received = evaluate("panneau-1", QStringLiteral("JSON.stringify(window.received)"));
+        return received && received->toString() == QStringLiteral("[1,2]");
+    }));
 }
 
 }  // namespace

@@ -61,12 +61,13 @@ struct Pipe {
     UniqueFd writer;
 };
 
-std::expected<Pipe, std::string> make_pipe() {
+// The pipe, or the errno of its failure (a number: GCC 12 misreads an expected that holds a
+// Pipe or a string when it is destroyed).
+std::expected<Pipe, int> make_pipe() {
     // Close-on-exec, so that children started meanwhile by other threads do not inherit an end
     // and keep the pipe open after this child has ended.
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return std::unexpected("cannot create a pipe: " + system_message(errno));
+    if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(errno);
     return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
@@ -295,9 +296,10 @@ std::expected<Process, std::string> Process::start(const ProcessOptions& options
     std::optional<Pipe> error;
     if (options.output == OutputMode::capture) {
         auto output_pipe = make_pipe();
-        if (!output_pipe) return std::unexpected(output_pipe.error());
         auto error_pipe = make_pipe();
-        if (!error_pipe) return std::unexpected(error_pipe.error());
+        for (const auto* pipe : {&output_pipe, &error_pipe}) {
+            if (!*pipe) return std::unexpected("cannot create a pipe: " + system_message(pipe->error()));
+        }
         output = std::move(*output_pipe);
         error = std::move(*error_pipe);
     }

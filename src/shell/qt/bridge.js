@@ -46,6 +46,13 @@
       }
     });
     for (const send of waiting.splice(0)) send();
+    // Once the page's own scripts have run and registered their listeners, the shell may
+    // deliver the events it kept for this page.
+    if (document.readyState === "loading") {
+      document.addEventListener("DOMContentLoaded", () => bridge.pageReady(), { once: true });
+    } else {
+      bridge.pageReady();
+    }
   });
 
   function whenReady(send) {

@@ -10,4 +10,23 @@ void PageBridge::invoke(const QString& call_id, const QString& command,
     on_invoke_(call_id, command, arguments_json);
 }
 
+void PageBridge::pageReady() {
+    page_ready_ = true;
+    for (auto& [name, payload] : std::exchange(kept_events_, {})) {
+        emit eventEmitted(name, payload);
+    }
+}
+
+void PageBridge::deliver(const QString& name, const QString& payload_json) {
+    // Events sent before the window's first page listens (the launcher starts before the
+    // splash page has loaded) are kept for it; a page that never listens does not make them
+    // pile up without end.
+    constexpr std::size_t kept_at_most = 256;
+    if (page_ready_) {
+        emit eventEmitted(name, payload_json);
+    } else if (kept_events_.size() < kept_at_most) {
+        kept_events_.emplace_back(name, payload_json);
+    }
+}
+
 }  // namespace ordovan::shell::qt

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace ordovan::shell::qt {
 
@@ -18,6 +20,11 @@ public:
 
     Q_INVOKABLE void invoke(const QString& call_id, const QString& command,
                             const QString& arguments_json);
+    // The page listens from now on.
+    Q_INVOKABLE void pageReady();
+
+    // Delivers the event now, or keeps it until the window's first page listens.
+    void deliver(const QString& name, const QString& payload_json);
 
 signals:
     void replied(const QString& call_id, bool ok, const QString& payload);
@@ -25,6 +32,8 @@ signals:
 
 private:
     InvokeHandler on_invoke_;
+    bool page_ready_ = false;
+    std::vector<std::pair<QString, QString>> kept_events_;
 };
 
 }  // namespace ordovan::shell::qt

@@ -86,8 +86,7 @@ Done QtWindow::emit_event(std::string_view event, const platform::Json& payload)
     auto text = platform::to_compact_json(payload);
     if (!text) return std::unexpected(text.error());
     return with_window([&](ShellWindow& window) -> Done {
-        if (!window.page()->granted_now()) return {};
-        emit window.page()->bridge()->eventEmitted(
+        window.page()->bridge()->deliver(
             QString::fromUtf8(event.data(), static_cast<qsizetype>(event.size())),
             QString::fromStdString(*text));
         return {};
