@@ -129,6 +129,40 @@ TEST(BackendHandOver, BackendsThatNeverAnswerReady) {
     }
 }
 
+TEST(BackendHandOver, LocalApiClientsManagedFromTheInterface) {
+    ShellUnderTest app(placeholder_url.toStdString(), false, with_backend());
+    ASSERT_TRUE(wait_until(handed_over, 60s));
+    ASSERT_TRUE(wait_for_page("main", interface_url));
+    const platform::Json outcome = run_async("main", QStringLiteral(R"js(
+        const shell = window.ordovanShell;
+        const settle = (promise) => promise.then((value) => ({value}), (error) => ({error}));
+        const pending = await shell.invoke("get_pending_authorizations");
+        return {
+            pending: pending.pending.map((client) => client.client_id),
+            authorize: await settle(shell.invoke("resolve_authorization",
+                {clientId: "lims-bridge", authorized: true, remember: true})),
+            after: (await shell.invoke("get_pending_authorizations")).pending.length,
+            config: await shell.invoke("get_api_access_config"),
+            mode: await settle(shell.invoke("set_api_access_mode", {mode: "allow_all"})),
+            badMode: await settle(shell.invoke("set_api_access_mode", {mode: "everything"})),
+            revoke: await settle(shell.invoke("revoke_api_client", {clientId: "lims-bridge"})),
+            again: await settle(shell.invoke("revoke_api_client", {clientId: "lims-bridge"})),
+            modeNow: (await shell.invoke("get_api_access_config")).mode,
+        };
+    )js"));
+    EXPECT_EQ(outcome["pending"], platform::Json::parse(R"(["lims-bridge","field-tablet-07"])"));
+    EXPECT_EQ(outcome["authorize"]["value"], true);
+    EXPECT_EQ(outcome["after"], 1);
+    EXPECT_EQ(outcome["config"]["authorized_clients"][0]["client_id"], "lims-bridge");
+    EXPECT_EQ(outcome["mode"]["value"], true);
+    EXPECT_TRUE(outcome["badMode"]["error"].get<std::string>().starts_with(
+        "HTTP status client error (400 Bad Request) for url (http://127.0.0.1:8001/"))
+        << outcome.dump();
+    EXPECT_EQ(outcome["revoke"]["value"], true);
+    EXPECT_TRUE(outcome["again"]["error"].get<std::string>().find("404") != std::string::npos);
+    EXPECT_EQ(outcome["modeNow"], "allow_all");
+}
+
 // Run as a child by the test below: hands over, then closes the main window under "quitter";
 // the process ends inside that close.
 TEST(QuitProbe, ClosesTheMainWindow) {
