@@ -1,5 +1,6 @@
-// The baseline of the start-up benchmark: a plain Qt WebEngine window of the splash's size
-// showing the same embedded page, with nothing else around it.
+// The baseline of the start-up benchmarks: a plain Qt WebEngine window, with nothing else
+// around it. Without arguments it shows the embedded placeholder page at the splash's size;
+// with `URL WIDTH HEIGHT` it loads that address at that size.
 #include <QApplication>
 #include <QFile>
 #include <QLoggingCategory>
@@ -9,13 +10,19 @@
 int main(int argc, char** argv) {
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QApplication app(argc, argv);
-    QFile page(QStringLiteral(":/public/index.html"));
-    page.open(QIODevice::ReadOnly);
     QWebEngineView view;
     view.setWindowFlags(Qt::FramelessWindowHint);
-    view.setFixedSize(500, 400);
-    view.move(view.screen()->availableGeometry().center() - QPoint(250, 200));
-    view.setHtml(QString::fromUtf8(page.readAll()));
+    const bool remote = argc > 3;
+    const QSize size = remote ? QSize(std::atoi(argv[2]), std::atoi(argv[3])) : QSize(500, 400);
+    view.setFixedSize(size);
+    view.move(view.screen()->availableGeometry().center() - QPoint(size.width(), size.height()) / 2);
+    if (remote) {
+        view.load(QUrl(QString::fromLocal8Bit(argv[1])));
+    } else {
+        QFile page(QStringLiteral(":/public/index.html"));
+        page.open(QIODevice::ReadOnly);
+        view.setHtml(QString::fromUtf8(page.readAll()));
+    }
     view.show();
     return QApplication::exec();
 }

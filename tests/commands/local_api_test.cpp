@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/diagnostics.h"
+#include "support/unused_port.h"
 
 namespace ordovan::commands {
 namespace {
@@ -61,11 +62,6 @@ FakeBackend::Handler answering(int status, std::string body) {
         response.status = status;
         response.set_content(body, "application/json");
     };
-}
-
-int closed_port() {
-    httplib::Server probe;
-    return probe.bind_to_any_port("127.0.0.1");
 }
 
 TEST(LocalApi, RequestsCarryTheTokenAndBodiesInOrder) {
@@ -125,7 +121,8 @@ TEST(LocalApi, ErrorStatusesAndUnreadableReplies) {
 }
 
 TEST(LocalApi, NoBackendAtAll) {
-    const LocalApi api{"127.0.0.1", closed_port(), "the-token"};
+    const testing::RefusingPort nothing;
+    const LocalApi api{"127.0.0.1", nothing.port(), "the-token"};
     EXPECT_EQ(get_pending_authorizations(api)->dump(), R"({"pending":[]})");
     auto failed = get_api_access_config(api);
     ASSERT_FALSE(failed.has_value());

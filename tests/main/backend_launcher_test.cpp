@@ -11,6 +11,7 @@
 #include "platform/diagnostics.h"
 #include "support/recording_shell.h"
 #include "support/scoped_environment.h"
+#include "support/unused_port.h"
 
 namespace ordovan::main {
 namespace {
@@ -160,10 +161,8 @@ TEST_F(Launcher, ReadyAtTheThirdAttempt) {
 }
 
 TEST_F(Launcher, RefusedConnectionsCountAsNotReady) {
-    settings.endpoint.port = [] {
-        httplib::Server probe;
-        return probe.bind_to_any_port("127.0.0.1");  // closed again at once
-    }();
+    const testing::RefusingPort nothing;
+    settings.endpoint.port = nothing.port();
     settings.timings.ready_attempts = 3;
     auto splash = window("splashscreen");
     EXPECT_FALSE(wait_for_server(settings, *splash).has_value());

@@ -11,6 +11,7 @@
 #include "platform/diagnostics.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
+#include "support/unused_port.h"
 
 namespace ordovan::main {
 namespace {
@@ -151,10 +152,8 @@ TEST_F(StopBackend, CrashedBackendAndNoServerStillSweep) {
     Process crashed = victims.start(settings.names.short_name, app.path());
     (void)crashed.kill();
     slot.process = std::move(crashed);
-    settings.endpoint.port = [] {
-        httplib::Server probe;
-        return probe.bind_to_any_port("127.0.0.1");
-    }();
+    const testing::RefusingPort nothing;
+    settings.endpoint.port = nothing.port();
     CapturedLines lines;
     stop_backend(slot, settings);
     EXPECT_EQ(lines.output(), std::vector<std::string>{"[App] Backend arrêté"});

@@ -260,5 +260,20 @@ TEST_F(ShellInWindows, EventsSentBeforeTheFirstPageListensAreKeptForIt) {
     }));
 }
 
+TEST_F(ShellInWindows, ScriptsSentWhileAPageLoadsRunInTheLoadedPage) {
+    ShellUnderTest app(placeholder_url.toStdString());
+    shell::WindowSpec panel;
+    panel.label = "panneau-2";
+    panel.url = granted_url.toStdString();
+    auto window = app.shell().create_window(panel);
+    ASSERT_TRUE(window.has_value());
+    ASSERT_TRUE((*window)->eval("window.marker = (window.marker || 0) + 42").has_value());
+    ASSERT_TRUE(wait_for_page("panneau-2", granted_url));
+    EXPECT_TRUE(wait_until([] {
+        auto marker = evaluate("panneau-2", QStringLiteral("window.marker"));
+        return marker && marker->toInt() == 42;
+    }));
+}
+
 }  // namespace
 }  // namespace ordovan::testing

@@ -76,7 +76,7 @@ std::expected<std::shared_ptr<Window>, std::string> QtShell::create_window(
         auto* window = new ShellWindow(*this, spec);
         auto wrapper = std::make_shared<QtWindow>(window);
         windows_.emplace_back(window, wrapper);
-        window->page()->setUrl(QUrl(QString::fromStdString(spec.url)));
+        window->page()->load_address(QUrl(QString::fromStdString(spec.url)));
         if (spec.visible) {
             window->show();
             if (spec.focused) {

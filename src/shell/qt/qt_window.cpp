@@ -95,7 +95,7 @@ Done QtWindow::emit_event(std::string_view event, const platform::Json& payload)
 
 Done QtWindow::eval(std::string_view script) {
     return with_window([&](ShellWindow& window) -> Done {
-        window.page()->runJavaScript(
+        window.page()->run_script(
             QString::fromUtf8(script.data(), static_cast<qsizetype>(script.size())));
         return {};
     });

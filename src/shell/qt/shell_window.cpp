@@ -8,6 +8,8 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
+#include <utility>
+
 #include "shell/qt/qt_shell.h"
 
 namespace ordovan::shell::qt {
@@ -58,6 +60,24 @@ ShellPage::ShellPage(QWebEngineProfile* profile, std::string window_label, Chann
     settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     scripts().insert(bridge_script(grant_.hosts(window_label_)));
     setWebChannel(channel_, QWebEngineScript::MainWorld);
+    connect(this, &QWebEnginePage::loadStarted, this, [this] { loading_ = true; });
+    connect(this, &QWebEnginePage::loadFinished, this, [this] {
+        loading_ = false;
+        for (const QString& script : std::exchange(waiting_scripts_, {})) runJavaScript(script);
+    });
+}
+
+void ShellPage::load_address(const QUrl& url) {
+    loading_ = true;
+    setUrl(url);
+}
+
+void ShellPage::run_script(const QString& script) {
+    if (loading_) {
+        waiting_scripts_.push_back(script);
+    } else {
+        runJavaScript(script);
+    }
 }
 
 bool ShellPage::granted_now() const {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "shell/handlers.h"
 #include "shell/qt/page_bridge.h"
@@ -31,9 +32,18 @@ public:
     bool granted_now() const;
     PageBridge* bridge() const { return bridge_; }
 
+    // Starts loading the address; scripts sent from now on wait for it.
+    void load_address(const QUrl& url);
+
+    // Runs the script in the page; while a document loads, once it has loaded (a script run
+    // before would be lost with the document it ran in).
+    void run_script(const QString& script);
+
 private:
     std::string window_label_;
     ChannelGrant grant_;
+    bool loading_ = false;
+    std::vector<QString> waiting_scripts_;
     // The last address asked about and its answer: pages send many messages from one address.
     mutable QUrl granted_url_;
     mutable bool granted_ = false;
