@@ -8,28 +8,13 @@
 
 #include "editions/edition.h"
 #include "platform/diagnostics.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace ordovan::main {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-std::unique_ptr<std::FILE, FileCloser> open_file(const fs::path& path, const char* mode) {
-#ifdef _WIN32
-    const std::wstring wide_mode(mode, mode + std::char_traits<char>::length(mode));
-    return {_wfopen(path.c_str(), wide_mode.c_str()), {}};
-#else
-    return {std::fopen(path.c_str(), mode), {}};
-#endif
-}
-
-}  // namespace
 
 std::string format_boot_line(std::uint64_t elapsed_ms, std::string_view step,
                              std::optional<std::uint64_t> took_ms) {
@@ -48,7 +33,7 @@ fs::path prepare_boot_log_path(std::string_view appdata_subdir) {
 BootTrace::BootTrace(fs::path file, Clock::time_point start)
     : file_(std::move(file)), start_(start) {}
 
-void BootTrace::restart() const { open_file(file_, "wb"); }
+void BootTrace::restart() const { platform::open_file(file_, "wb"); }
 
 void BootTrace::step(std::string_view text, std::optional<std::uint64_t> took_ms) const {
     const auto elapsed =
@@ -56,7 +41,7 @@ void BootTrace::step(std::string_view text, std::optional<std::uint64_t> took_ms
     const std::string line = format_boot_line(static_cast<std::uint64_t>(elapsed), text, took_ms);
     // One write of the whole line, so lines of concurrent threads never mix.
     const std::string record = line + "\r\n";
-    if (auto file = open_file(file_, "ab")) {
+    if (auto file = platform::open_file(file_, "ab")) {
         std::setvbuf(file.get(), nullptr, _IOFBF, record.size());
         std::fwrite(record.data(), 1, record.size(), file.get());
     }

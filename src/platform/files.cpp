@@ -21,21 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 std::string errno_text(int error) { return std::generic_category().message(error); }
-
-File open_file(const fs::path& path, const char* mode) {
-#ifdef _WIN32
-    const std::wstring wide_mode(mode, mode + std::char_traits<char>::length(mode));
-    return File(_wfopen(path.c_str(), wide_mode.c_str()));
-#else
-    return File(std::fopen(path.c_str(), mode));
-#endif
-}
 
 int flush_to_disk(std::FILE* file) {
     if (std::fflush(file) != 0) return errno;
@@ -60,6 +46,28 @@ fs::path temporary_sibling(const fs::path& path) {
 }
 
 }  // namespace
+
+File open_file(const fs::path& path, const char* mode) {
+#ifdef _WIN32
+    const std::wstring wide_mode(mode, mode + std::char_traits<char>::length(mode));
+    return File(_wfopen(path.c_str(), wide_mode.c_str()));
+#else
+    return File(std::fopen(path.c_str(), mode));
+#endif
+}
+
+std::expected<void, std::string> write_file_in_place(const fs::path& path,
+                                                     std::string_view contents) {
+    errno = 0;
+    File file = open_file(path, "wb");
+    if (!file) return std::unexpected(errno_text(errno));
+    if (std::fwrite(contents.data(), 1, contents.size(), file.get()) != contents.size() ||
+        std::fflush(file.get()) != 0) {
+        return std::unexpected(errno_text(errno));
+    }
+    if (std::fclose(file.release()) != 0) return std::unexpected(errno_text(errno));
+    return {};
+}
 
 std::expected<std::string, std::string> read_file_bytes(const fs::path& path) {
     errno = 0;

@@ -1,12 +1,22 @@
 // Whole-file reads, UTF-8 checks and atomic replacement of small files.
 #pragma once
 
+#include <cstdio>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace ordovan::platform {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// std::fopen with a path (wide on Windows); null on failure, with errno set.
+File open_file(const std::filesystem::path& path, const char* mode);
 
 // The file's bytes, or the system's error text.
 std::expected<std::string, std::string> read_file_bytes(const std::filesystem::path& path);
@@ -15,6 +25,10 @@ std::expected<std::string, std::string> read_file_bytes(const std::filesystem::p
 std::expected<std::string, std::string> read_utf8_file(const std::filesystem::path& path);
 
 bool is_valid_utf8(std::string_view bytes);
+
+// Creates or truncates the file and writes the contents into it, in place.
+std::expected<void, std::string> write_file_in_place(const std::filesystem::path& path,
+                                                     std::string_view contents);
 
 // Writes the contents to a temporary file in the target's folder, flushes it to disk and
 // renames it over the target, so readers see the old file or the new one, never a part.

@@ -1,6 +1,8 @@
 // The parts of SHA-256 that do not depend on the platform's implementation.
 #include "platform/sha256.h"
 
+#include "platform/files.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -27,15 +29,10 @@ std::expected<Sha256Digest, FileHashError> sha256_file(const std::filesystem::pa
     auto hasher = Sha256::create();
     if (!hasher) return std::unexpected(FileHashError{Step::hash, hasher.error()});
     errno = 0;
-#ifdef _WIN32
-    std::FILE* raw = _wfopen(path.c_str(), L"rb");
-#else
-    std::FILE* raw = std::fopen(path.c_str(), "rb");
-#endif
-    if (raw == nullptr) {
+    File file = open_file(path, "rb");
+    if (!file) {
         return std::unexpected(FileHashError{Step::open, std::generic_category().message(errno)});
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(raw, &std::fclose);
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
     std::vector<std::byte> buffer(buffer_size);
     for (;;) {

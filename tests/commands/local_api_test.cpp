@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/diagnostics.h"
+#include "support/local_server.h"
 #include "support/unused_port.h"
 
 namespace ordovan::commands {
@@ -23,7 +24,18 @@ class FakeBackend {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-    explicit FakeBackend(Handler handler) : handler_(std::move(handler)) {
+    explicit FakeBackend(Handler handler) : handler_(std::move(handler)) {}
+    std::vector<httplib::Request> requests() {
+        std::scoped_lock lock(mutex_);
+        return requests_;
+    }
+    LocalApi api() const { return {"127.0.0.1", port, "the-token"}; }
+
+private:
+    Handler handler_;
+    std::mutex mutex_;
+    std::vector<httplib::Request> requests_;
+    testing::LocalServer server_{[this](httplib::Server& server) {
         auto record = [this](const httplib::Request& request, httplib::Response& response) {
             {
                 std::scoped_lock lock(mutex_);
@@ -31,30 +43,13 @@ public:
             }
             handler_(request, response);
         };
-        server_.Get(R"(/api/local/.*)", record);
-        server_.Post(R"(/api/local/.*)", record);
-        server_.Delete(R"(/api/local/.*)", record);
-        port = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(1ms);
-    }
-    ~FakeBackend() {
-        server_.stop();
-        thread_.join();
-    }
-    std::vector<httplib::Request> requests() {
-        std::scoped_lock lock(mutex_);
-        return requests_;
-    }
-    LocalApi api() const { return {"127.0.0.1", port, "the-token"}; }
-    int port = 0;
+        server.Get(R"(/api/local/.*)", record);
+        server.Post(R"(/api/local/.*)", record);
+        server.Delete(R"(/api/local/.*)", record);
+    }};
 
-private:
-    Handler handler_;
-    httplib::Server server_;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<httplib::Request> requests_;
+public:
+    const int port = server_.port();
 };
 
 FakeBackend::Handler answering(int status, std::string body) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/diagnostics.h"
+#include "support/local_server.h"
 #include "support/recording_shell.h"
 #include "support/scoped_environment.h"
 #include "support/unused_port.h"
@@ -25,25 +26,22 @@ using testing::write_file;
 // Stands in for the backend's HTTP side on a port of its own.
 class ReadyServer {
 public:
-    explicit ReadyServer(std::function<void(httplib::Response&)> answer) {
-        server_.Get("/api/ready", [this, answer](const httplib::Request&, httplib::Response& r) {
-            ++requests;
-            answer(r);
-        });
-        port = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~ReadyServer() {
-        server_.stop();
-        thread_.join();
-    }
-    int port = 0;
+    explicit ReadyServer(std::function<void(httplib::Response&)> answer)
+        : server_([this, answer](httplib::Server& server) {
+              server.Get("/api/ready", [this, answer](const httplib::Request&,
+                                                       httplib::Response& response) {
+                  ++requests;
+                  answer(response);
+              });
+          }),
+          port(server_.port()) {}
     std::atomic<int> requests{0};
 
 private:
-    httplib::Server server_;
-    std::thread thread_;
+    testing::LocalServer server_;
+
+public:
+    const int port;
 };
 
 LaunchTimings fast_timings() {

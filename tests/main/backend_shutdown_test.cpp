@@ -10,6 +10,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/process.h"
+#include "support/local_server.h"
 #include "support/temp_dir.h"
 #include "support/unused_port.h"
 
@@ -24,30 +25,23 @@ using testing::TempDir;
 // Records the shutdown requests it receives.
 class ShutdownServer {
 public:
-    ShutdownServer() {
-        server_.Post("/api/shutdown", [this](const httplib::Request& request, httplib::Response&) {
-            std::scoped_lock lock(mutex_);
-            sources_.push_back(request.get_header_value("X-Ordovan-Source"));
-        });
-        port = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~ShutdownServer() {
-        server_.stop();
-        thread_.join();
-    }
     std::vector<std::string> sources() {
         std::scoped_lock lock(mutex_);
         return sources_;
     }
-    int port = 0;
 
 private:
-    httplib::Server server_;
-    std::thread thread_;
     std::mutex mutex_;
     std::vector<std::string> sources_;
+    testing::LocalServer server_{[this](httplib::Server& server) {
+        server.Post("/api/shutdown", [this](const httplib::Request& request, httplib::Response&) {
+            std::scoped_lock lock(mutex_);
+            sources_.push_back(request.get_header_value("X-Ordovan-Source"));
+        });
+    }};
+
+public:
+    const int port = server_.port();
 };
 
 // Victims for the sweep: copies of the test child under names no other program has.
