@@ -1,5 +1,6 @@
 // Child processes on POSIX: posix_spawnp into a process group of their own, pipes, waitpid.
 #include "platform/process.h"
+#include "platform/process_options.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -95,29 +96,10 @@ private:
     posix_spawnattr_t attributes_;
 };
 
-// A NUL byte would silently cut the text short in the child.
-bool has_nul(std::string_view text) {
-    return text.find('\0') != std::string_view::npos;
-}
-
 std::expected<void, std::string> check_options(const ProcessOptions& options) {
     if (options.program.empty()) return std::unexpected("no program given");
     if (has_nul(options.program.native())) return std::unexpected("the program name holds a NUL");
-    for (const auto& argument : options.arguments) {
-        if (has_nul(argument)) return std::unexpected("an argument holds a NUL");
-    }
-    auto bad_name = [](std::string_view name) {
-        return name.empty() || name.find('=') != std::string_view::npos || has_nul(name);
-    };
-    for (const auto& [name, value] : options.set_environment) {
-        if (bad_name(name) || has_nul(value)) {
-            return std::unexpected("invalid environment variable \"" + name + "\"");
-        }
-    }
-    for (const auto& name : options.remove_environment) {
-        if (bad_name(name)) return std::unexpected("invalid environment variable \"" + name + "\"");
-    }
-    return {};
+    return check_arguments_and_environment(options);
 }
 
 // "NAME=value" lines of the shell's environment with the edits applied.

@@ -2,6 +2,7 @@
 // process trees end through taskkill.
 #ifdef _WIN32
 #include "platform/process.h"
+#include "platform/process_options.h"
 
 #include <windows.h>
 
@@ -71,10 +72,6 @@ std::unexpected<std::string> failure(std::string_view what, DWORD error = GetLas
     return std::unexpected(std::string(what) + ": " + system_message(error));
 }
 
-bool has_nul(std::string_view text) {
-    return text.find('\0') != std::string_view::npos;
-}
-
 std::expected<void, std::string> check_options(const ProcessOptions& options) {
     if (options.program.empty()) return std::unexpected("no program given");
     // The program goes into the command line in quotes, which a name cannot escape.
@@ -82,21 +79,7 @@ std::expected<void, std::string> check_options(const ProcessOptions& options) {
         options.program.native().find(L'\0') != std::wstring::npos) {
         return std::unexpected("invalid program name " + path_to_utf8(options.program));
     }
-    for (const auto& argument : options.arguments) {
-        if (has_nul(argument)) return std::unexpected("an argument holds a NUL");
-    }
-    auto bad_name = [](std::string_view name) {
-        return name.empty() || name.find('=') != std::string_view::npos || has_nul(name);
-    };
-    for (const auto& [name, value] : options.set_environment) {
-        if (bad_name(name) || has_nul(value)) {
-            return std::unexpected("invalid environment variable \"" + name + "\"");
-        }
-    }
-    for (const auto& name : options.remove_environment) {
-        if (bad_name(name)) return std::unexpected("invalid environment variable \"" + name + "\"");
-    }
-    return {};
+    return check_arguments_and_environment(options);
 }
 
 // The quoting that CommandLineToArgvW and the C runtime undo: backslashes are literal unless
