@@ -391,8 +391,16 @@ TEST_F(SplashPages, LookOfEveryEdition) {
         const std::vector<std::string> colours{edition.background, edition.indigo_500,
                                                edition.cyan_400};
         std::vector<std::string> missing;
+        const QString hold_still = QStringLiteral(R"js(
+            for (const animation of document.getAnimations()) {
+                animation.pause();
+                animation.currentTime = animation.animationName === "progress-grow" ? 22000 : 0;
+            }
+            0)js");
         wait_until(
             [&] {
+                // An animation started since (a class the page set again) is held too.
+                evaluate(label, hold_still);
                 const QImage picture = window->grab().toImage();
                 missing.clear();
                 for (const std::string& colour : colours) {
