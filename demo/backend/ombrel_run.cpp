@@ -1,11 +1,11 @@
-// Runs a lowered model: checks its shape and gives back the value of each assignment.
+// Runs a lowered model with the same evaluator as the demo tool's own engine.
 #include "ombrel_run.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string>
 
-#include <fmt/format.h>
+#include "lowered_model.h"
 
 namespace ordovan::demo {
 
@@ -19,22 +19,6 @@ bool is_json_media_type(std::string_view content_type) {
     });
 }
 
-JsonReply evaluate(const nlohmann::json& model, int status) {
-    if (!model.is_object()) return error_reply(422, "the model must be a JSON object");
-    nlohmann::json results = nlohmann::json::object();
-    const auto assignments = model.find("assignments");
-    if (assignments != model.end()) {
-        if (!assignments->is_object())
-            return error_reply(422, "\"assignments\" must be an object of name -> number");
-        for (const auto& [name, value] : assignments->items()) {
-            if (!value.is_number())
-                return error_reply(422, fmt::format("assignment \"{}\" is not a number", name));
-            results[name] = value;
-        }
-    }
-    return {status, {{"status", "ok"}, {"results", std::move(results)}}};
-}
-
 }  // namespace
 
 JsonReply run_ombrel(std::string_view content_type, std::string_view body,
@@ -45,9 +29,11 @@ JsonReply run_ombrel(std::string_view content_type, std::string_view body,
     }
     if (!is_json_media_type(content_type))
         return error_reply(415, "the model must be sent as application/json");
-    const auto model = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+    const auto model = nlohmann::ordered_json::parse(body, nullptr, /*allow_exceptions=*/false);
     if (model.is_discarded()) return error_reply(422, "the body is not valid JSON");
-    return evaluate(model, status);
+    // An evaluation error keeps the partial results in the answer, as the tool's results file.
+    const ombrel::RunOutcome outcome = ombrel::run_lowered_model(model);
+    return {outcome.failure ? 422 : status, ombrel::results_document(outcome)};
 }
 
 }  // namespace ordovan::demo

@@ -1,4 +1,4 @@
-// The ombrel run request: a lowered model in, the values of its assignments out.
+// The ombrel run request: a lowered model in, the value of each of its statements out.
 #pragma once
 
 #include <optional>

@@ -159,11 +159,14 @@ Requests:
   POST   /api/nexus/ombrel/run               a lowered model, Content-Type application/json
   GET    /, /advanced_analysis, /standardization, /static/panneau_detache.html?p=a,b
 
-Ombrel run: the body is a JSON object. Its optional member "assignments" is an object of
-name -> number; the answer gives every name its value back:
-  {{"assignments": {{"x": 2, "y": 0.5}}}}  ->  {{"status": "ok", "results": {{"x": 2, "y": 0.5}}}}
-Other members are accepted and ignored. A body that is not JSON, not an object, or with an
-assignment that is not a number answers 422 {{"error": "..."}}; another content type, 415.
+Ombrel run: the body is a model lowered by the demo ombrel tool (demo/ombrel/lowered_model.h);
+the answer gives the value of each statement, as the tool's own engine does:
+  {{"format": "ombrel-ir", "version": 1, "statements": [{{"name": "x", "code": [2]}},
+   {{"name": "y", "code": ["x", 4, "/"]}}]}}
+    ->  {{"status": "ok", "results": {{"x": 2.0, "y": 0.5}}}}
+An evaluation error (division by zero...) answers 422 with "status": "error", its "error"
+text and the results computed before it; a body that is not JSON or not a lowered model
+answers 422 too, and another content type 415.
 )",
                        program_name, default_port);
 }
