@@ -38,11 +38,14 @@ std::string panel_items(const std::vector<std::string>& panel_ids) {
 
 }  // namespace
 
-std::string panel_page(const std::vector<std::string>& panel_ids) {
+std::string panel_page(std::string_view panel_list) {
     std::string page(pages::panneau_detache_html);
-    const auto marker = page.find(panel_list_marker);
-    if (marker != std::string::npos)
-        page.replace(marker, panel_list_marker.size(), panel_items(panel_ids));
+    const auto fill = [&page](std::string_view marker, const std::string& text) {
+        const auto at = page.find(marker);
+        if (at != std::string::npos) page.replace(at, marker.size(), text);
+    };
+    fill(panel_query_marker, html_escape(panel_list));
+    fill(panel_list_marker, panel_items(split_list(panel_list)));
     return page;
 }
 
@@ -53,7 +56,7 @@ void add_page_routes(httplib::Server& server) {
     server.Get(R"(/static/panneau_detache\.html)",
                [](const httplib::Request& request, httplib::Response& response) {
                    // The server has already percent-decoded the query value.
-                   send_page(response, panel_page(split_list(request.get_param_value("p"))));
+                   send_page(response, panel_page(request.get_param_value("p")));
                });
 }
 

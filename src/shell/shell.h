@@ -35,6 +35,14 @@ struct LogicalSize {
     bool operator==(const LogicalSize&) const = default;
 };
 
+// Why a page zoom change did not take: the web view could not be reached, or it refused the
+// factor.
+struct ZoomFailure {
+    enum class Kind { unreachable, refused };
+    Kind kind;
+    std::string message;
+};
+
 struct Monitor {
     std::string name;  // empty when the window system gives none
     PhysicalPosition position;
@@ -60,6 +68,8 @@ struct WindowSpec {
     bool resizable = true;
     bool decorations = true;
     bool skip_taskbar = false;
+    // The application's menu bar, this window's own instance of it.
+    bool menu_bar = false;
     // Off: files dropped on the window reach the page's own drag-and-drop handling.
     bool native_file_drop = true;
 };
@@ -83,11 +93,12 @@ public:
                                                   const platform::Json& payload) = 0;
     // Runs a script in the page without waiting for its result.
     virtual std::expected<void, std::string> eval(std::string_view script) = 0;
-    virtual std::expected<void, std::string> set_zoom(double factor) = 0;
+    virtual std::expected<void, ZoomFailure> set_zoom(double factor) = 0;
 
     virtual std::expected<PhysicalPosition, std::string> outer_position() = 0;
     virtual std::expected<PhysicalSize, std::string> inner_size() = 0;
     virtual std::expected<void, std::string> set_inner_size(LogicalSize size) = 0;
+    virtual std::expected<void, std::string> set_physical_inner_size(PhysicalSize size) = 0;
     virtual std::expected<void, std::string> set_outer_position(PhysicalPosition position) = 0;
     virtual std::expected<void, std::string> center() = 0;
 

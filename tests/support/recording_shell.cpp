@@ -15,6 +15,9 @@ std::expected<void, std::string> RecordingWindow::record(std::string action) {
     std::scoped_lock lock(lock_);
     if (!fail_with.empty()) return std::unexpected(fail_with);
     if (closed_) return std::unexpected("window closed");
+    if (auto refused = refuse.find(action.substr(0, action.find(':'))); refused != refuse.end()) {
+        return std::unexpected(refused->second);
+    }
     actions_.push_back(std::move(action));
     return {};
 }
@@ -72,8 +75,14 @@ std::expected<void, std::string> RecordingWindow::eval(std::string_view script) 
     return record(fmt::format("eval:{}", script));
 }
 
-std::expected<void, std::string> RecordingWindow::set_zoom(double factor) {
-    return record(fmt::format("zoom:{}", factor));
+std::expected<void, ZoomFailure> RecordingWindow::set_zoom(double factor) {
+    if (auto done = record(fmt::format("zoom:{}", factor)); !done) {
+        return std::unexpected(ZoomFailure{ZoomFailure::Kind::unreachable, done.error()});
+    }
+    if (!zoom_refusal.empty()) {
+        return std::unexpected(ZoomFailure{ZoomFailure::Kind::refused, zoom_refusal});
+    }
+    return {};
 }
 
 std::expected<PhysicalPosition, std::string> RecordingWindow::outer_position() {
@@ -88,6 +97,12 @@ std::expected<PhysicalSize, std::string> RecordingWindow::inner_size() {
 
 std::expected<void, std::string> RecordingWindow::set_inner_size(LogicalSize logical) {
     return record(fmt::format("size:{}x{}", logical.width, logical.height));
+}
+
+std::expected<void, std::string> RecordingWindow::set_physical_inner_size(PhysicalSize physical) {
+    auto done = record(fmt::format("physical_size:{}x{}", physical.width, physical.height));
+    if (done) size = physical;
+    return done;
 }
 
 std::expected<void, std::string> RecordingWindow::set_outer_position(PhysicalPosition at) {
@@ -105,7 +120,9 @@ std::expected<std::optional<Monitor>, std::string> RecordingWindow::current_moni
 }
 
 std::expected<std::optional<Monitor>, std::string> RecordingWindow::primary_monitor() {
-    return current_monitor();
+    if (auto done = record("primary_monitor"); !done) return std::unexpected(done.error());
+    if (monitors.empty()) return std::nullopt;
+    return monitors.front();
 }
 
 std::expected<std::vector<Monitor>, std::string> RecordingWindow::available_monitors() {
@@ -149,6 +166,7 @@ std::expected<std::shared_ptr<Window>, std::string> RecordingShell::create_windo
                                            spec.label));
     }
     auto window = std::make_shared<RecordingWindow>(spec);
+    if (prepare_window) prepare_window(*window);
     std::scoped_lock lock(lock_);
     windows_.push_back(window);
     return window;

@@ -31,10 +31,11 @@ public:
     std::expected<void, std::string> emit_event(std::string_view event,
                                           const platform::Json& payload) override;
     std::expected<void, std::string> eval(std::string_view script) override;
-    std::expected<void, std::string> set_zoom(double factor) override;
+    std::expected<void, shell::ZoomFailure> set_zoom(double factor) override;
     std::expected<shell::PhysicalPosition, std::string> outer_position() override;
     std::expected<shell::PhysicalSize, std::string> inner_size() override;
     std::expected<void, std::string> set_inner_size(shell::LogicalSize size) override;
+    std::expected<void, std::string> set_physical_inner_size(shell::PhysicalSize size) override;
     std::expected<void, std::string> set_outer_position(shell::PhysicalPosition position) override;
     std::expected<void, std::string> center() override;
     std::expected<std::optional<shell::Monitor>, std::string> current_monitor() override;
@@ -54,6 +55,10 @@ public:
     shell::PhysicalSize size{1400, 900};
     shell::PhysicalPosition position{0, 0};
     std::string fail_with;  // when set, every operation fails with this text
+    // Operations that fail, by the name their action starts with ("show", "position",
+    // "current_monitor"...), with their error text.
+    std::map<std::string, std::string> refuse;
+    std::string zoom_refusal;  // when set, the web view refuses every zoom factor with this text
     std::map<std::string, std::string> menu_item_texts;
 
 private:
@@ -80,6 +85,8 @@ public:
 
     // Test control: create_window fails with this text when set.
     std::string refuse_windows;
+    // Test control: runs on every window create_window makes, before it is handed out.
+    std::function<void(RecordingWindow&)> prepare_window;
 
 protected:
     void end_process(int code) override;

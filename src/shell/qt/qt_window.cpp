@@ -2,7 +2,12 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
+
+#include <cmath>
+
+#include <fmt/format.h>
 
 #include "shell/qt/ui_thread.h"
 
@@ -12,7 +17,45 @@ namespace {
 
 using Done = std::expected<void, std::string>;
 
-double pixel_ratio(const QWidget& window) { return window.devicePixelRatioF(); }
+// Physical pixels from logical ones. Qt rounds logical lengths, so at a fractional scale a
+// product can end in .5 and either neighbour is right; the even one is, for the monitor sizes
+// that exist (2560 at 150 % is 1707 logical, 2560.5 back).
+long to_physical(double logical_length, double ratio) {
+    return std::lrint(logical_length * ratio);  // the default rounding: half to even
+}
+
+// The screen holding the window's top-left corner, which counts its position and size; also
+// for a window not shown yet, which Qt has not given a screen of its own.
+const QScreen& screen_of(const QWidget& window) {
+    if (const QScreen* at = QGuiApplication::screenAt(window.frameGeometry().topLeft())) return *at;
+    const QScreen* screen = window.screen();
+    return screen != nullptr ? *screen : *QGuiApplication::primaryScreen();
+}
+
+PhysicalPosition physical_point(QPoint logical, const QScreen& screen) {
+    const QPoint origin = screen.geometry().topLeft();
+    const double ratio = screen.devicePixelRatio();
+    return {static_cast<std::int32_t>(origin.x() + to_physical(logical.x() - origin.x(), ratio)),
+            static_cast<std::int32_t>(origin.y() + to_physical(logical.y() - origin.y(), ratio))};
+}
+
+// A physical point in Qt's coordinates, through the screen that shows it (or `fallback`).
+QPoint logical_point(PhysicalPosition physical, const QScreen& fallback) {
+    const QScreen* screen = &fallback;
+    for (const QScreen* candidate : QGuiApplication::screens()) {
+        const Monitor area = monitor_of(*candidate);
+        if (physical.x >= area.position.x && physical.y >= area.position.y &&
+            physical.x - area.position.x < static_cast<std::int64_t>(area.size.width) &&
+            physical.y - area.position.y < static_cast<std::int64_t>(area.size.height)) {
+            screen = candidate;
+            break;
+        }
+    }
+    const QPoint origin = screen->geometry().topLeft();
+    const double ratio = screen->devicePixelRatio();
+    return {origin.x() + qRound((physical.x - origin.x()) / ratio),
+            origin.y() + qRound((physical.y - origin.y()) / ratio)};
+}
 
 }  // namespace
 
@@ -21,10 +64,9 @@ Monitor monitor_of(const QScreen& screen) {
     const QRect area = screen.geometry();
     Monitor monitor;
     monitor.name = screen.name().toStdString();
-    monitor.position = {static_cast<std::int32_t>(std::lround(area.x() * ratio)),
-                        static_cast<std::int32_t>(std::lround(area.y() * ratio))};
-    monitor.size = {static_cast<std::uint32_t>(std::lround(area.width() * ratio)),
-                    static_cast<std::uint32_t>(std::lround(area.height() * ratio))};
+    monitor.position = {area.x(), area.y()};
+    monitor.size = {static_cast<std::uint32_t>(to_physical(area.width(), ratio)),
+                    static_cast<std::uint32_t>(to_physical(area.height(), ratio))};
     monitor.scale_factor = ratio;
     return monitor;
 }
@@ -101,28 +143,38 @@ Done QtWindow::eval(std::string_view script) {
     });
 }
 
-Done QtWindow::set_zoom(double factor) {
-    return with_window([&](ShellWindow& window) -> Done {
+std::expected<void, ZoomFailure> QtWindow::set_zoom(double factor) {
+    auto kept = with_window([&](ShellWindow& window) -> std::expected<double, std::string> {
         window.view()->setZoomFactor(factor);
-        return {};
+        return window.view()->zoomFactor();
     });
+    if (!kept) return std::unexpected(ZoomFailure{ZoomFailure::Kind::unreachable, kept.error()});
+    // The web view leaves its zoom alone for a factor outside the range it supports.
+    if (!qFuzzyCompare(*kept, factor)) {
+        return std::unexpected(ZoomFailure{
+            ZoomFailure::Kind::refused,
+            fmt::format("zoom factor {} outside the web view's range; it stays {}", factor, *kept)});
+    }
+    return {};
 }
 
 std::expected<PhysicalPosition, std::string> QtWindow::outer_position() {
     return with_window([](ShellWindow& window) -> std::expected<PhysicalPosition, std::string> {
-        const QPoint at = window.frameGeometry().topLeft();
-        const double ratio = pixel_ratio(window);
-        return PhysicalPosition{static_cast<std::int32_t>(std::lround(at.x() * ratio)),
-                                static_cast<std::int32_t>(std::lround(at.y() * ratio))};
+        return physical_point(window.frameGeometry().topLeft(), screen_of(window));
     });
 }
 
 std::expected<PhysicalSize, std::string> QtWindow::inner_size() {
     return with_window([](ShellWindow& window) -> std::expected<PhysicalSize, std::string> {
+        // Qt lays a window out when it is shown; a hidden one is laid out here to be measured.
+        if (!window.isVisible() && window.layout() != nullptr) {
+            window.layout()->invalidate();
+            window.layout()->activate();
+        }
         const QSize size = window.view()->size();
-        const double ratio = pixel_ratio(window);
-        return PhysicalSize{static_cast<std::uint32_t>(std::lround(size.width() * ratio)),
-                            static_cast<std::uint32_t>(std::lround(size.height() * ratio))};
+        const double ratio = screen_of(window).devicePixelRatio();
+        return PhysicalSize{static_cast<std::uint32_t>(to_physical(size.width(), ratio)),
+                            static_cast<std::uint32_t>(to_physical(size.height(), ratio))};
     });
 }
 
@@ -133,10 +185,17 @@ Done QtWindow::set_inner_size(LogicalSize size) {
     });
 }
 
+Done QtWindow::set_physical_inner_size(PhysicalSize size) {
+    return with_window([&](ShellWindow& window) -> Done {
+        const double ratio = screen_of(window).devicePixelRatio();
+        window.set_inner_size(QSize(qRound(size.width / ratio), qRound(size.height / ratio)));
+        return {};
+    });
+}
+
 Done QtWindow::set_outer_position(PhysicalPosition position) {
     return with_window([&](ShellWindow& window) -> Done {
-        const double ratio = pixel_ratio(window);
-        window.move(qRound(position.x / ratio), qRound(position.y / ratio));
+        window.move(logical_point(position, screen_of(window)));
         return {};
     });
 }
@@ -182,7 +241,7 @@ Done QtWindow::set_menu_item_text(std::string_view item_id, std::string_view tex
                                        : menu->findChild<QAction*>(QString::fromUtf8(
                                              item_id.data(), static_cast<qsizetype>(item_id.size())));
         if (action == nullptr) return std::unexpected("no menu item " + std::string(item_id));
-        action->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        action->setText(menu_text(text));
         return {};
     });
 }

@@ -24,10 +24,11 @@ public:
     std::expected<void, std::string> emit_event(std::string_view event,
                                           const platform::Json& payload) override;
     std::expected<void, std::string> eval(std::string_view script) override;
-    std::expected<void, std::string> set_zoom(double factor) override;
+    std::expected<void, ZoomFailure> set_zoom(double factor) override;
     std::expected<PhysicalPosition, std::string> outer_position() override;
     std::expected<PhysicalSize, std::string> inner_size() override;
     std::expected<void, std::string> set_inner_size(LogicalSize size) override;
+    std::expected<void, std::string> set_physical_inner_size(PhysicalSize size) override;
     std::expected<void, std::string> set_outer_position(PhysicalPosition position) override;
     std::expected<void, std::string> center() override;
     std::expected<std::optional<Monitor>, std::string> current_monitor() override;
@@ -45,7 +46,8 @@ private:
     std::string label_;
 };
 
-// The monitor record of a screen: physical pixels are logical ones times the pixel ratio.
+// The monitor record of a screen. Qt keeps a screen's top-left corner where the window system
+// has it and scales the screen's extent by its pixel ratio from there.
 Monitor monitor_of(const class QScreen& screen);
 
 }  // namespace ordovan::shell::qt

@@ -1,0 +1,40 @@
+#include "support/command_caller.h"
+
+#include <chrono>
+#include <future>
+#include <memory>
+
+namespace ordovan::testing {
+
+using namespace std::chrono_literals;
+
+CommandCaller::CommandCaller(shell::Shell& shell)
+    : shell_(shell),
+      edition_(editions::default_edition()),
+      state_(std::in_place, main::SecurityToken::generate().value(), std::vector<std::string>{}) {}
+
+// The worker pool ends with the state, after every task it runs.
+CommandCaller::~CommandCaller() {
+    state_.reset();
+}
+
+CommandAnswer CommandCaller::call(std::string name, std::string_view arguments,
+                                  std::string window) {
+    auto answer = std::make_shared<std::promise<CommandAnswer>>();
+    std::future<CommandAnswer> answered = answer->get_future();
+    commands::CommandContext context{
+        shell_, *state_,
+        config::ConfigStores{stores_ / "config.json", "Software\\Ordovan", stores_.path()},
+        stores_ / "ui_state.json", edition_};
+    commands::dispatch_command(
+        std::move(context), {std::move(name), platform::Json::parse(arguments), std::move(window)},
+        shell::Reply([answer](bool ok, std::string payload) {
+            answer->set_value({ok, std::move(payload)});
+        }));
+    if (answered.wait_for(30s) != std::future_status::ready) {
+        return rejected("no answer within half a minute");
+    }
+    return answered.get();
+}
+
+}  // namespace ordovan::testing
