@@ -14,6 +14,10 @@
 #include "config/ui_state.h"
 #include "editions/known_editions.h"
 #include "main/app_settings.h"
+#include "ombrel/ombrel_commands.h"
+#include "menu/menu_commands.h"
+#include "echelle/echelle_commands.h"
+#include "windows/panel_commands.h"
 
 namespace ordovan::commands {
 
@@ -174,6 +178,8 @@ Result clear_local_cache(const CommandRequest& request) {
 
 // The one list of commands, in the product's order; a name missing here is "not found".
 constexpr CommandRow command_rows[] = {
+    {"menu_conditions", Mode::immediate, menu::menu_conditions},
+    {"sync_panel_checks", Mode::immediate, menu::sync_panel_checks},
     {"read_text_file", Mode::immediate, read_text_file},
     {"write_text_file", Mode::immediate, write_text_file},
     {"set_app_language", Mode::immediate, set_app_language},
@@ -189,6 +195,15 @@ constexpr CommandRow command_rows[] = {
     {"list_known_editions", Mode::immediate, list_known_editions},
     {"switch_edition", Mode::immediate, switch_edition},
     {"current_edition_info", Mode::immediate, current_edition_info},
+    {"ombrel_info", Mode::task, ombrel::ombrel_info_command},
+    {"ombrel_verifier", Mode::task, ombrel::ombrel_verifier_command},
+    {"ombrel_executer", Mode::task, ombrel::ombrel_executer_command},
+    {"ombrel_interrompre", Mode::task, ombrel::ombrel_interrompre_command},
+    {"ombrel_formater", Mode::task, ombrel::ombrel_formater_command},
+    {"ombrel_expliquer", Mode::task, ombrel::ombrel_expliquer_command},
+    {"ombrel_epingler", Mode::immediate, ombrel::ombrel_epingler_command},
+    {"ombrel_bases", Mode::task, ombrel::ombrel_bases_command},
+    {"phreeqc_chemin", Mode::immediate, ombrel::phreeqc_chemin_command},
     {"app_version", Mode::immediate, app_version},
     {"get_minimize_to_tray", Mode::immediate, get_minimize_to_tray},
     {"set_minimize_to_tray", Mode::immediate, set_minimize_to_tray},
@@ -199,6 +214,14 @@ constexpr CommandRow command_rows[] = {
     {"set_close_behavior", Mode::immediate, set_close_behavior},
     {"get_network_mode", Mode::immediate, get_network_mode},
     {"clear_local_cache", Mode::immediate, clear_local_cache},
+    {"fenetre_panneau_ouvrir", Mode::task, windows::fenetre_panneau_ouvrir},
+    {"fenetre_panneau_fermer", Mode::task, windows::fenetre_panneau_fermer},
+    {"fenetres_panneaux_lister", Mode::immediate, windows::fenetres_panneaux_lister},
+    {"fenetre_panneau_deplacer", Mode::task, windows::fenetre_panneau_deplacer},
+    {"fenetre_panneau_geometrie", Mode::immediate, windows::fenetre_panneau_geometrie},
+    {"ecrans_lister", Mode::immediate, echelle::ecrans_lister},
+    {"echelle_info", Mode::immediate, echelle::echelle_info},
+    {"echelle_definir", Mode::task, echelle::echelle_definir},
 };
 
 const CommandRow* find_row(std::span<const CommandRow> table, std::string_view name) {

@@ -28,6 +28,7 @@ shell::WindowSpec main_window_spec() {
     spec.centered = true;
     spec.visible = false;
     spec.decorations = false;
+    spec.menu_bar = true;
     spec.native_file_drop = false;
     return spec;
 }

@@ -10,7 +10,10 @@
 #include "main/boot_trace.h"
 #include "main/lifecycle.h"
 #include "main/security_token.h"
+#include "menu/main_menu.h"
+#include "menu/menu_dispatch.h"
 #include "platform/diagnostics.h"
+#include "windows/panel_close_event.h"
 
 namespace ordovan::main {
 
@@ -61,6 +64,8 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
     definition.identifier = app_identifier;
     definition.description = app_description;
     definition.tray_icon = tray_icon;
+    // The module tests of the menu build are what first reads the add-ons.
+    definition.menu = menu::build_main_menu(config_.language);
     definition.tray_menu = {{"plateau_ouvrir", "Ouvrir Ordovan"}, {}, {"plateau_quitter", "Quitter"}};
     definition.main_window = main_window_spec();
     definition.fallback_page = placeholder_page;
@@ -80,6 +85,7 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
     const Lifecycle lifecycle{ui_state_file_,
                               [this] { stop_backend(*backend_, shutdown_settings()); }};
     definition.handlers.close_requested = [lifecycle](shell::Shell& shell, shell::Window& window) {
+        windows::announce_panel_closing(shell, window);
         return on_close_requested(lifecycle, shell, window);
     };
     definition.handlers.window_event = [](shell::Shell&, std::string_view label,
@@ -90,6 +96,7 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
     definition.handlers.tray_menu_click = [lifecycle](shell::Shell& shell, std::string_view id) {
         on_tray_menu_click(lifecycle, shell, id);
     };
+    definition.handlers.menu_click = menu::dispatch_menu_click;
     definition.handlers.setup = [this, attachments = std::move(attachments)](shell::Shell& shell) {
         return setup(shell, attachments);
     };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/json.h"
+#include "shell/menu.h"
 #include "shell/shell.h"
 
 namespace ordovan::shell {
@@ -78,6 +79,8 @@ struct AppDefinition {
     std::string description;
     std::string tray_icon;  // an image among the embedded icons
     std::vector<TrayMenuItem> tray_menu;
+    // Shown by every window whose spec asks for a menu bar.
+    MenuBar menu;
     WindowSpec main_window;
     // The embedded page shown for names that have none.
     std::string fallback_page;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -802,20 +803,35 @@ TEST(DemoBackendOmbrel, RunsALoweredModel) {
         int status;
         std::optional<json> reply;  // nothing: an error text is enough
     };
+    const std::string header = R"("format": "ombrel-ir", "version": 1)";
+    auto model = [&](std::string_view statements) {
+        return fmt::format(R"({{{}, "statements": [{}]}})", header, statements);
+    };
     const std::vector<Case> cases{
-        {"assignments", R"({"assignments": {"x": 2, "y": 0.5, "z": -1e3}, "name": "m"})",
+        {"statements in order",
+         model(R"({"name": "x", "line": 1, "code": [2]}, {"name": "y", "code": ["x", 4, "/"]},
+                  {"name": "z", "code": [1000, "neg", "x", "^"]})"),
          "application/json", 200,
-         json::parse(R"({"status": "ok", "results": {"x": 2, "y": 0.5, "z": -1000.0}})")},
-        {"no assignments", R"({"blocks": []})", "application/json; charset=utf-8", 200,
+         json::parse(R"({"status": "ok", "results": {"x": 2, "y": 0.5, "z": 1e6}})")},
+        {"no statements", model(""), "application/json; charset=utf-8", 200,
          json::parse(R"({"status": "ok", "results": {}})")},
-        {"not JSON", "assignments: x = 2", "application/json", 422, std::nullopt},
-        {"truncated", R"({"assignments": {"x": 2)", "application/json", 422, std::nullopt},
+        {"evaluation error keeps what came before",
+         model(R"({"name": "x", "code": [2]}, {"name": "y", "line": 2, "code": ["x", 0, "/"]})"),
+         "application/json", 422,
+         json({{"status", "error"},
+               {"error", "MR010 : division par zéro (« y », ligne 2)"},
+               {"results", {{"x", 2}}}})},
+        {"not JSON", "x = 2", "application/json", 422, std::nullopt},
+        {"truncated", model(R"({"name": "x", "code": [2])"), "application/json", 422,
+         std::nullopt},
         {"not an object", "[1, 2]", "application/json", 422, std::nullopt},
-        {"assignments not an object", R"({"assignments": [1]})", "application/json", 422,
-         std::nullopt},
-        {"value not a number", R"({"assignments": {"x": "2"}})", "application/json", 422,
-         std::nullopt},
-        {"not sent as JSON", R"({"assignments": {}})", "text/plain", 415, std::nullopt},
+        {"another format", R"({"format": "other", "version": 1, "statements": []})",
+         "application/json", 422, std::nullopt},
+        {"name used before its statement", model(R"({"name": "y", "code": ["x"]})"),
+         "application/json", 422, std::nullopt},
+        {"code that leaves two values", model(R"({"name": "y", "code": [1, 2]})"),
+         "application/json", 422, std::nullopt},
+        {"not sent as JSON", model(""), "text/plain", 415, std::nullopt},
     };
     Backend backend;
     ASSERT_TRUE(backend.started());
@@ -839,7 +855,9 @@ TEST(DemoBackendOmbrel, TheSwitchMakesTheServiceFail) {
     ASSERT_TRUE(backend.started());
     auto client = backend.client();
     const auto result =
-        client.Post("/api/nexus/ombrel/run", R"({"assignments": {"x": 1}})", "application/json");
+        client.Post("/api/nexus/ombrel/run",
+                    R"({"format": "ombrel-ir", "version": 1, "statements": []})",
+                    "application/json");
     EXPECT_EQ(status_of(result), 503);
     EXPECT_TRUE(body_of(result).at("error").is_string());
 }

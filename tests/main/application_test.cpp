@@ -4,6 +4,7 @@
 
 #include <future>
 
+#include "config/app_config.h"
 #include "main/app_settings.h"
 #include "platform/diagnostics.h"
 #include "support/recording_shell.h"
@@ -86,6 +87,27 @@ TEST_F(StartUp, AttachmentsReceiveTheMainWindowAndTheBackendInputs) {
     EXPECT_EQ(inputs.language, "fr");
     EXPECT_EQ(inputs.network_mode, "standard");
     EXPECT_EQ(inputs.backend, &application->backend());
+}
+
+TEST(StartUpMenu, MenuBarInTheLanguageLoadedAtStartAndClicksDispatched) {
+    IsolatedUserFolders folders;
+    ASSERT_TRUE(config::save_config(config::config_stores(), {"en", "standard"}).has_value());
+    CapturedLines lines;
+    Application application = Application::start();
+    const shell::AppDefinition definition = application.definition({});
+
+    // The tests run without an edition manifest, so every module is enabled.
+    ASSERT_EQ(definition.menu.size(), 18u);
+    EXPECT_EQ(definition.menu[0].title, "File");
+    EXPECT_EQ(definition.menu[17].title, "Help");
+    EXPECT_TRUE(definition.main_window.menu_bar);
+
+    RecordingShell shell;
+    auto main = shell.create_window(definition.main_window).value();
+    ASSERT_TRUE(definition.handlers.menu_click);
+    definition.handlers.menu_click(shell, *main, "save");
+    EXPECT_EQ(shell.recording_window("main")->actions(),
+              std::vector<std::string>{"eval:if (window.menuHandlers) window.menuHandlers.save()"});
 }
 
 TEST(ChannelGrant, EmbeddedPagesAndLocalhostInGrantedWindows) {

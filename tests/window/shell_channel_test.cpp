@@ -66,7 +66,8 @@ TEST_F(ShellInWindows, PlaceholderAndFallbackPages) {
     auto* main_window = shell_window("main");
     EXPECT_EQ(main_window->windowTitle(), QStringLiteral("Ordovan"));
     EXPECT_TRUE(main_window->windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_EQ(main_window->size(), QSize(1400, 900));
+    // The page gets the whole size; the menu bar comes on top of it.
+    EXPECT_EQ(main_window->view()->size(), QSize(1400, 900));
 }
 
 TEST_F(ShellInWindows, MainWindowStartsHidden) {
@@ -155,7 +156,7 @@ TEST_F(ShellInWindows, MessageFromAPageOutsideTheGrantIsRefused) {
                          answered_ok = ok;
                          answer = payload;
                      });
-    app.shell().invoke(*window, QStringLiteral("1"), QStringLiteral("get_close_behavior"),
+    app.shell().invoke(*window, shell::qt::PageBridge::Target::command, QStringLiteral("1"), QStringLiteral("get_close_behavior"),
                        QStringLiteral("{}"));
     ASSERT_TRUE(wait_until([&] { return !answer.isEmpty(); }));
     EXPECT_FALSE(answered_ok);

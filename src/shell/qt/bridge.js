@@ -1,5 +1,5 @@
 // window.ordovanShell: the page side of the shell's command channel. Injected at document
-// start, in the top frame only, after `ordovanGrant` ({scheme, hosts}) and qwebchannel.js.
+// start, in the top frame only, after `ordovanGrant` ({scheme, hosts, label}) and qwebchannel.js.
 (function () {
   "use strict";
   if (window.top !== window) return;
@@ -60,28 +60,29 @@
     else waiting.push(send);
   }
 
-  function invoke(command, args) {
+  // One round trip: `kind` is "invoke" for the page commands, "call" for the groups below.
+  function send(kind, name, args) {
     return new Promise((resolve, reject) => {
       const callId = String(nextCallId++);
       pending.set(callId, { resolve, reject });
       const text = JSON.stringify(args === undefined ? {} : args);
-      whenReady(() => bridge.invoke(callId, String(command), text));
+      whenReady(() => bridge[kind](callId, String(name), text));
     });
   }
 
-  function unlistenFor(name, id) {
-    return () => {
-      const handlers = listeners.get(name);
-      if (handlers) handlers.delete(id);
-    };
-  }
+  const invoke = (command, args) => send("invoke", command, args);
+  const call = (method, args) => send("call", method, args);
 
+  // ---- event ----
   function listen(name, handler) {
     if (typeof handler !== "function") return Promise.reject("handler must be a function");
     const id = nextListenerId++;
     if (!listeners.has(name)) listeners.set(name, new Map());
     listeners.get(name).set(id, handler);
-    return Promise.resolve(unlistenFor(name, id));
+    return Promise.resolve(() => {
+      const handlers = listeners.get(name);
+      if (handlers) handlers.delete(id);
+    });
   }
 
   function once(name, handler) {
@@ -93,10 +94,100 @@
     return promise.then((stop) => (unlisten = stop));
   }
 
+  function unlisten(name, handler) {
+    const handlers = listeners.get(name);
+    if (!handlers) return;
+    for (const [id, candidate] of handlers) {
+      if (candidate === handler) handlers.delete(id);
+    }
+  }
+
+  const emit = (name, payload) =>
+    call("event.emit", { event: String(name), payload: payload === undefined ? null : payload });
+
+  // ---- fs: bytes cross the channel as base64 ----
+  function fromBase64(text) {
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
+  function toBase64(data) {
+    const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
+    let binary = "";
+    const chunk = 0x8000;
+    for (let i = 0; i < bytes.length; i += chunk) {
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + chunk));
+    }
+    return btoa(binary);
+  }
+
+  const fs = {
+    readFile: (path) => call("fs.readFile", { path }).then(fromBase64),
+    readTextFile: (path) => call("fs.readTextFile", { path }),
+    writeFile: (path, data) => call("fs.writeFile", { path, data: toBase64(data) }),
+    writeTextFile: (path, contents) => call("fs.writeTextFile", { path, contents }),
+    readDir: (path) => call("fs.readDir", { path }),
+    copyFile: (from, to) => call("fs.copyFile", { from, to }),
+    mkdir: (path, options) => call("fs.mkdir", { path, recursive: !!(options && options.recursive) }),
+    removeDir: (path, options) =>
+      call("fs.removeDir", { path, recursive: !!(options && options.recursive) }),
+    removeFile: (path) => call("fs.removeFile", { path }),
+    rename: (from, to) => call("fs.rename", { from, to }),
+    exists: (path) => call("fs.exists", { path }),
+  };
+
+  // ---- window: a handle per label; the current window's label is known at once ----
+  function windowHandle(label) {
+    const on = (method, args) => call("window." + method, Object.assign({ label }, args));
+    const handle = { label };
+    for (const method of [
+      "title", "show", "hide", "minimize", "unminimize", "maximize", "unmaximize",
+      "toggleMaximize", "isMaximized", "isMinimized", "isVisible", "isFocused", "isFullscreen",
+      "setFocus", "close", "innerSize", "outerPosition", "center", "scaleFactor",
+      "startDragging",
+    ]) {
+      handle[method] = () => on(method);
+    }
+    handle.setTitle = (title) => on("setTitle", { title: String(title) });
+    handle.setFullscreen = (fullscreen) => on("setFullscreen", { fullscreen: !!fullscreen });
+    handle.setSize = (width, height) => on("setSize", { width, height });
+    handle.setPosition = (x, y) => on("setPosition", { x, y });
+    handle.startResizeDragging = (direction) =>
+      on("startResizeDragging", { direction: String(direction) });
+    return Object.freeze(handle);
+  }
+
+  const currentWindow = windowHandle(ordovanGrant.label);
+  const windowGroup = {
+    getCurrent: () => currentWindow,
+    getByLabel: (label) =>
+      call("window.exists", { label: String(label) }).then((found) =>
+        found ? windowHandle(String(label)) : null,
+      ),
+  };
+
   Object.defineProperty(window, "ordovanShell", {
     value: Object.freeze({
       invoke,
-      event: Object.freeze({ listen, once }),
+      app: Object.freeze({
+        getName: () => call("app.getName"),
+        getVersion: () => call("app.getVersion"),
+        getShellVersion: () => call("app.getShellVersion"),
+      }),
+      fs: Object.freeze(fs),
+      window: Object.freeze(windowGroup),
+      opener: Object.freeze({ openUrl: (address) => call("opener.openUrl", { url: String(address) }) }),
+      dialog: Object.freeze({
+        open: (options) => call("dialog.open", options || {}),
+        save: (options) => call("dialog.save", options || {}),
+        message: (message, options) => call("dialog.message", Object.assign({}, options, { message: String(message) })),
+        ask: (message, options) => call("dialog.ask", Object.assign({}, options, { message: String(message) })),
+        confirm: (message, options) =>
+          call("dialog.confirm", Object.assign({}, options, { message: String(message) })),
+      }),
+      event: Object.freeze({ listen, once, unlisten, emit }),
     }),
     enumerable: false,
     configurable: false,

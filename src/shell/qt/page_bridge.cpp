@@ -7,7 +7,12 @@ PageBridge::PageBridge(InvokeHandler on_invoke, QObject* parent)
 
 void PageBridge::invoke(const QString& call_id, const QString& command,
                         const QString& arguments_json) {
-    on_invoke_(call_id, command, arguments_json);
+    on_invoke_(Target::command, call_id, command, arguments_json);
+}
+
+void PageBridge::call(const QString& call_id, const QString& method,
+                      const QString& arguments_json) {
+    on_invoke_(Target::page_api, call_id, method, arguments_json);
 }
 
 void PageBridge::pageReady() {

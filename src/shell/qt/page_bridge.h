@@ -14,12 +14,17 @@ namespace ordovan::shell::qt {
 class PageBridge : public QObject {
     Q_OBJECT
 public:
-    using InvokeHandler = std::function<void(const QString& call_id, const QString& command,
-                                             const QString& arguments_json)>;
+    // What a message asks for: a command of the registry, or a method of the page
+    // interface's groups ("fs.readTextFile", "window.minimize", ...).
+    enum class Target { command, page_api };
+    using InvokeHandler = std::function<void(Target target, const QString& call_id,
+                                             const QString& name, const QString& arguments_json)>;
     explicit PageBridge(InvokeHandler on_invoke, QObject* parent = nullptr);
 
     Q_INVOKABLE void invoke(const QString& call_id, const QString& command,
                             const QString& arguments_json);
+    Q_INVOKABLE void call(const QString& call_id, const QString& method,
+                          const QString& arguments_json);
     // The page listens from now on.
     Q_INVOKABLE void pageReady();
 

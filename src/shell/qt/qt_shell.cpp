@@ -13,7 +13,9 @@
 #include <cstdlib>
 
 #include "platform/diagnostics.h"
+#include "shell/events.h"
 #include "shell/qt/embedded_scheme.h"
+#include "shell/qt/page_api.h"
 #include "shell/qt/qt_window.h"
 #include "shell/qt/ui_thread.h"
 
@@ -55,6 +57,13 @@ std::shared_ptr<Window> QtShell::find_window(std::string_view label) {
         }
         return nullptr;
     });
+}
+
+ShellWindow* QtShell::find_shell_window(std::string_view label) const {
+    for (const auto& [window, wrapper] : windows_) {
+        if (!window.isNull() && window->label() == label) return window.data();
+    }
+    return nullptr;
 }
 
 std::vector<std::shared_ptr<Window>> QtShell::windows() {
@@ -106,6 +115,13 @@ bool QtShell::close_requested(ShellWindow& window) {
 }
 
 void QtShell::window_event(const std::string& label, WindowEvent event) {
+    if (event == WindowEvent::destroyed) {
+        platform::Json payload = platform::Json::object();
+        payload["label"] = label;
+        for (const auto& [window, wrapper] : windows_) {
+            if (!window.isNull() && window->label() != label) window->notify(destroyed_event, payload);
+        }
+    }
     if (definition_.handlers.window_event) definition_.handlers.window_event(*this, label, event);
 }
 
@@ -115,8 +131,8 @@ void QtShell::forget_window(const std::string& label) {
     });
 }
 
-void QtShell::invoke(ShellWindow& window, const QString& call_id, const QString& command,
-                     const QString& arguments_json) {
+void QtShell::invoke(ShellWindow& window, PageBridge::Target target, const QString& call_id,
+                     const QString& name, const QString& arguments_json) {
     QPointer<PageBridge> bridge = window.page()->bridge();
     // Immediate commands answer on the UI thread, tasks from a worker: both reach the page
     // from the UI thread.
@@ -132,7 +148,7 @@ void QtShell::invoke(ShellWindow& window, const QString& call_id, const QString&
     });
     // The channel is only opened to granted pages; a message that arrives anyway is refused.
     if (!window.page()->granted_now()) {
-        platform::print_err("[Security] Appel refuse : {} depuis {} ({})", command.toStdString(),
+        platform::print_err("[Security] Appel refuse : {} depuis {} ({})", name.toStdString(),
                             window.page()->url().toString().toStdString(), window.label());
         reply.reject("command channel not available to this page");
         return;
@@ -143,13 +159,25 @@ void QtShell::invoke(ShellWindow& window, const QString& call_id, const QString&
         reply.reject("invalid arguments: " + arguments.error());
         return;
     }
-    if (!definition_.handlers.command) {
-        reply.reject("command " + command.toStdString() + " not found");
+    if (target == PageBridge::Target::page_api) {
+        call_page_api(*this, window, name.toStdString(), *arguments, reply);
         return;
     }
-    definition_.handlers.command(*this, CommandCall{command.toStdString(), std::move(*arguments),
+    if (!definition_.handlers.command) {
+        reply.reject("command " + name.toStdString() + " not found");
+        return;
+    }
+    definition_.handlers.command(*this, CommandCall{name.toStdString(), std::move(*arguments),
                                                     window.label()},
                                  std::move(reply));
+}
+
+void QtShell::menu_clicked(ShellWindow& window, const std::string& item_id) {
+    window.notify(menu_event, platform::Json(item_id));
+    const std::shared_ptr<Window> wrapper = wrap(&window);
+    if (wrapper != nullptr && definition_.handlers.menu_click) {
+        definition_.handlers.menu_click(*this, *wrapper, item_id);
+    }
 }
 
 std::shared_ptr<Window> QtShell::wrap(ShellWindow* window) {

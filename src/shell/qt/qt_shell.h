@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/handlers.h"
+#include "shell/qt/page_bridge.h"
 #include "shell/shell.h"
 
 class QSystemTrayIcon;
@@ -32,14 +33,17 @@ public:
     void run_on_ui_thread(std::function<void()> work) override;
 
     const AppDefinition& definition() const { return definition_; }
+    // The open window with this label, or null; on the UI thread.
+    ShellWindow* find_shell_window(std::string_view label) const;
     QWebEngineProfile* profile() const { return profile_; }
 
     // From the windows, on the UI thread.
     bool close_requested(ShellWindow& window);
     void window_event(const std::string& label, WindowEvent event);
     void forget_window(const std::string& label);
-    void invoke(ShellWindow& window, const QString& call_id, const QString& command,
-                const QString& arguments_json);
+    void invoke(ShellWindow& window, PageBridge::Target target, const QString& call_id,
+                const QString& name, const QString& arguments_json);
+    void menu_clicked(ShellWindow& window, const std::string& item_id);
 
     // Builds the main window and the notification-area icon, runs the set-up step; an error
     // ends start-up.

@@ -1,8 +1,12 @@
 #include "shell/qt/shell_window.h"
 
 #include <QCloseEvent>
-#include <QScreen>
 #include <QFile>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPalette>
+#include <QScreen>
+#include <QWindow>
 #include <QWebChannel>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -10,6 +14,7 @@
 
 #include <utility>
 
+#include "shell/events.h"
 #include "shell/qt/qt_shell.h"
 
 namespace ordovan::shell::qt {
@@ -26,7 +31,8 @@ QString json_string_list(const std::vector<std::string>& items) {
 
 // qwebchannel.js and the bridge in one scope, so that neither leaves a global behind but
 // window.ordovanShell; the hosts this window grants come first.
-QWebEngineScript bridge_script(const std::vector<std::string>& granted_hosts) {
+QWebEngineScript bridge_script(const std::string& window_label,
+                               const std::vector<std::string>& granted_hosts) {
     static const QString channel_and_bridge = [] {
         QFile channel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
         QFile bridge(QStringLiteral(":/ordovan/bridge.js"));
@@ -37,17 +43,46 @@ QWebEngineScript bridge_script(const std::vector<std::string>& granted_hosts) {
     }();
     QWebEngineScript script;
     script.setName(QStringLiteral("ordovan-bridge"));
-    script.setSourceCode(QStringLiteral("(function () {\nconst ordovanGrant = {scheme: %1, hosts: %2};\n%3\n})();")
-                             .arg(QString::fromStdString(
-                                      platform::Json(std::string(embedded_scheme) + ":").dump()),
-                                  json_string_list(granted_hosts), channel_and_bridge));
+    script.setSourceCode(
+        QStringLiteral(
+            "(function () {\nconst ordovanGrant = {scheme: %1, hosts: %2, label: %3};\n%4\n})();")
+            .arg(QString::fromStdString(platform::Json(std::string(embedded_scheme) + ":").dump()),
+                 json_string_list(granted_hosts),
+                 QString::fromStdString(platform::Json(window_label).dump()), channel_and_bridge));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
     return script;
 }
 
+QString to_qstring(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The platform's own edit actions of the page, with the platform's shortcuts.
+constexpr std::pair<MenuEntry::Kind, QWebEnginePage::WebAction> edit_actions[] = {
+    {MenuEntry::Kind::cut, QWebEnginePage::Cut},
+    {MenuEntry::Kind::copy, QWebEnginePage::Copy},
+    {MenuEntry::Kind::paste, QWebEnginePage::Paste},
+    {MenuEntry::Kind::select_all, QWebEnginePage::SelectAll},
+};
+
+QKeySequence::StandardKey shortcut_of(QWebEnginePage::WebAction action) {
+    switch (action) {
+        case QWebEnginePage::Cut: return QKeySequence::Cut;
+        case QWebEnginePage::Copy: return QKeySequence::Copy;
+        case QWebEnginePage::Paste: return QKeySequence::Paste;
+        default: return QKeySequence::SelectAll;
+    }
+}
+
+std::int64_t physical(int logical, double ratio) { return std::lround(logical * ratio); }
+
 }  // namespace
+
+QString menu_text(std::string_view text) {
+    return to_qstring(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 
 ShellPage::ShellPage(QWebEngineProfile* profile, std::string window_label, ChannelGrant grant,
                      PageBridge::InvokeHandler on_invoke, QObject* parent)
@@ -58,7 +93,7 @@ ShellPage::ShellPage(QWebEngineProfile* profile, std::string window_label, Chann
       bridge_(new PageBridge(std::move(on_invoke), this)) {
     channel_->registerObject(QStringLiteral("ordovanBridge"), bridge_);
     settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    scripts().insert(bridge_script(grant_.hosts(window_label_)));
+    scripts().insert(bridge_script(window_label_, grant_.hosts(window_label_)));
     setWebChannel(channel_, QWebEngineScript::MainWorld);
     connect(this, &QWebEnginePage::loadStarted, this, [this] { loading_ = true; });
     connect(this, &QWebEnginePage::loadFinished, this, [this] {
@@ -96,13 +131,18 @@ ShellWindow::ShellWindow(QtShell& shell, const WindowSpec& spec)
       view_(new QWebEngineView(this)),
       page_(new ShellPage(
           shell.profile(), spec.label, shell.definition().channel_granted,
-          [this](const QString& call_id, const QString& command, const QString& arguments) {
-              shell_.invoke(*this, call_id, command, arguments);
+          [this](PageBridge::Target target, const QString& call_id, const QString& name,
+                 const QString& arguments) {
+              shell_.invoke(*this, target, call_id, name, arguments);
           },
           view_)) {
     setAttribute(Qt::WA_DeleteOnClose);
     view_->setPage(page_);
+    // With the shell's own file-drop handling the window takes the drop and tells the page
+    // which files came; without it the page's own drag and drop gets them.
     view_->setAcceptDrops(!spec.native_file_drop);
+    setAcceptDrops(spec.native_file_drop);
+    if (spec.menu_bar && !shell.definition().menu.empty()) build_menu_bar(shell.definition().menu);
     setCentralWidget(view_);
     setWindowTitle(QString::fromStdString(spec.title));
     Qt::WindowFlags flags = windowFlags();
@@ -148,14 +188,118 @@ void ShellWindow::close_now() {
 
 ShellWindow::~ShellWindow() { shell_.window_event(label_, WindowEvent::destroyed); }
 
+void ShellWindow::build_menu_bar(const MenuBar& menu) {
+    auto* bar = new QMenuBar(this);
+    const std::function<void(QMenu&, const std::vector<MenuEntry>&)> fill =
+        [&](QMenu& target, const std::vector<MenuEntry>& entries) {
+            for (const MenuEntry& entry : entries) {
+                switch (entry.kind) {
+                    case MenuEntry::Kind::item: {
+                        QAction* action = target.addAction(menu_text(entry.title));
+                        action->setObjectName(QString::fromStdString(entry.id));
+                        connect(action, &QAction::triggered, this,
+                                [this, id = entry.id] { shell_.menu_clicked(*this, id); });
+                        break;
+                    }
+                    case MenuEntry::Kind::separator:
+                        target.addSeparator();
+                        break;
+                    case MenuEntry::Kind::submenu:
+                        fill(*target.addMenu(menu_text(entry.title)), entry.entries);
+                        break;
+                    default:
+                        for (const auto& [kind, web_action] : edit_actions) {
+                            if (kind != entry.kind) continue;
+                            QAction* action = page_->action(web_action);
+                            action->setShortcut(shortcut_of(web_action));
+                            target.addAction(action);
+                        }
+                }
+            }
+        };
+    for (const MenuEntry& submenu : menu) {
+        fill(*bar->addMenu(menu_text(submenu.title)), submenu.entries);
+    }
+    setMenuBar(bar);
+}
+
+void ShellWindow::notify(std::string_view event, const platform::Json& payload) {
+    page_->bridge()->deliver(to_qstring(event), QString::fromStdString(payload.dump()));
+}
+
+platform::Json ShellWindow::about_me() const {
+    platform::Json payload = platform::Json::object();
+    payload["label"] = label_;
+    return payload;
+}
+
 void ShellWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange) {
-        shell_.window_event(label_, isActiveWindow() ? WindowEvent::focused : WindowEvent::unfocused);
+        const bool active = isActiveWindow();
+        notify(active ? focus_event : blur_event, about_me());
+        shell_.window_event(label_, active ? WindowEvent::focused : WindowEvent::unfocused);
+    } else if (event->type() == QEvent::ThemeChange) {
+        platform::Json payload = about_me();
+        payload["theme"] = palette().color(QPalette::Window).lightness() < 128 ? "dark" : "light";
+        notify(theme_changed_event, payload);
     }
     QMainWindow::changeEvent(event);
 }
 
+void ShellWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    const double ratio = devicePixelRatioF();
+    platform::Json payload = about_me();
+    payload["width"] = physical(view_->width(), ratio);
+    payload["height"] = physical(view_->height(), ratio);
+    notify(resized_event, payload);
+}
+
+void ShellWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    const double ratio = devicePixelRatioF();
+    platform::Json payload = about_me();
+    payload["x"] = physical(frameGeometry().x(), ratio);
+    payload["y"] = physical(frameGeometry().y(), ratio);
+    notify(moved_event, payload);
+}
+
+void ShellWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (scale_factor_ != 0) return;
+    scale_factor_ = devicePixelRatioF();
+    connect(windowHandle(), &QWindow::screenChanged, this, [this] {
+        const double ratio = devicePixelRatioF();
+        if (ratio == scale_factor_) return;
+        scale_factor_ = ratio;
+        platform::Json payload = about_me();
+        payload["scaleFactor"] = ratio;
+        notify(scale_changed_event, payload);
+    });
+}
+
+void ShellWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void ShellWindow::dropEvent(QDropEvent* event) {
+    platform::Json paths = platform::Json::array();
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    }
+    if (paths.empty()) return;
+    event->acceptProposedAction();
+    const double ratio = devicePixelRatioF();
+    const QPoint at = view_->mapFrom(this, event->position().toPoint());
+    platform::Json payload = about_me();
+    payload["paths"] = std::move(paths);
+    payload["x"] = physical(at.x(), ratio);
+    payload["y"] = physical(at.y(), ratio);
+    notify(files_dropped_event, payload);
+}
+
 void ShellWindow::closeEvent(QCloseEvent* event) {
+    if (!closing_now_) notify(close_requested_event, about_me());
     if (!closing_now_ && !shell_.close_requested(*this)) {
         event->ignore();
         return;

@@ -62,6 +62,8 @@ public:
 
     // Closes without asking the close handler.
     void close_now();
+    // Sends one of the shell's own events to this window's page.
+    void notify(std::string_view event, const platform::Json& payload);
     // Sizes the window so that its web view gets `size` logical pixels.
     void set_inner_size(QSize size);
     void center_on_screen();
@@ -71,13 +73,26 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // A notification about this window: an object that starts with its label.
+    platform::Json about_me() const;
+    void build_menu_bar(const MenuBar& menu);
+
     QtShell& shell_;
     std::string label_;
     QWebEngineView* view_;
     ShellPage* page_;
     bool closing_now_ = false;
+    double scale_factor_ = 0;
 };
+
+// A menu text as Qt shows it literally ("&" is not a mnemonic).
+QString menu_text(std::string_view text);
 
 }  // namespace ordovan::shell::qt

@@ -1,0 +1,185 @@
+#include "shell/page_api/file_system.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "commands/arguments.h"
+#include "platform/base64.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace ordovan::shell::page_api {
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Json;
+using Result = std::expected<Json, std::string>;
+using commands::Arguments;
+
+std::unexpected<std::string> failure(std::string_view verb, const fs::path& path,
+                                     std::string_view reason) {
+    return std::unexpected(
+        fmt::format("failed to {} '{}': {}", verb, platform::path_to_utf8(path), reason));
+}
+
+// Runs a std::filesystem operation that reports through an error code.
+template <typename Operation>
+Result checked(std::string_view verb, const fs::path& path, Operation operation) {
+    std::error_code error;
+    operation(error);
+    if (error) return failure(verb, path, error.message());
+    return Json(nullptr);
+}
+
+std::expected<fs::path, std::string> path_argument(const Arguments& arguments,
+                                                   std::string_view key) {
+    auto text = arguments.string(key);
+    if (!text) return std::unexpected(text.error());
+    return platform::path_from_utf8(*text);
+}
+
+Result read_file(const fs::path& path) {
+    auto bytes = platform::read_file_bytes(path);
+    if (!bytes) return failure("read", path, bytes.error());
+    return Json(platform::base64_encode(*bytes));
+}
+
+Result read_text_file(const fs::path& path) {
+    auto text = platform::read_utf8_file(path);
+    if (!text) return failure("read", path, text.error());
+    return Json(std::move(*text));
+}
+
+Result write_file(const fs::path& path, std::string_view contents) {
+    auto written = platform::write_file_in_place(path, contents);
+    if (!written) return failure("write", path, written.error());
+    return Json(nullptr);
+}
+
+Result read_dir(const fs::path& path) {
+    std::error_code error;
+    fs::directory_iterator entries(path, error);
+    if (error) return failure("list", path, error.message());
+    std::vector<Json> listed;
+    for (const fs::directory_entry& entry : entries) {
+        Json item = Json::object();
+        item["name"] = platform::path_to_utf8(entry.path().filename());
+        item["isDirectory"] = entry.is_directory(error);
+        item["isFile"] = entry.is_regular_file(error);
+        item["isSymlink"] = entry.is_symlink(error);
+        listed.push_back(std::move(item));
+    }
+    std::ranges::sort(listed, {}, [](const Json& item) { return item["name"].get<std::string>(); });
+    return Json(std::move(listed));
+}
+
+Result copy_file(const fs::path& from, const fs::path& to) {
+    return checked("copy", from, [&](std::error_code& error) {
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+    });
+}
+
+Result make_dir(const fs::path& path, bool recursive) {
+    return checked("create", path, [&](std::error_code& error) {
+        if (recursive) {
+            fs::create_directories(path, error);
+        } else if (!fs::create_directory(path, error) && !error) {
+            error = std::make_error_code(std::errc::file_exists);
+        }
+    });
+}
+
+Result remove_dir(const fs::path& path, bool recursive) {
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(path, error))) {
+        return failure("remove", path, error ? error.message() : "not a folder");
+    }
+    return checked("remove", path, [&](std::error_code& code) {
+        if (recursive) {
+            fs::remove_all(path, code);
+        } else {
+            fs::remove(path, code);
+        }
+    });
+}
+
+Result remove_file(const fs::path& path) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (error) return failure("remove", path, error.message());
+    if (fs::is_directory(status)) return failure("remove", path, "is a folder");
+    return checked("remove", path, [&](std::error_code& code) { fs::remove(path, code); });
+}
+
+Result rename(const fs::path& from, const fs::path& to) {
+    return checked("rename", from, [&](std::error_code& error) { fs::rename(from, to, error); });
+}
+
+Result exists(const fs::path& path) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (error && error != std::errc::no_such_file_or_directory) {
+        return failure("inspect", path, error.message());
+    }
+    return Json(fs::exists(status));
+}
+
+}  // namespace
+
+Result call_file_system(std::string_view method, const Json& arguments_json) {
+    const std::string command = fmt::format("fs.{}", method);
+    const Arguments arguments(command, arguments_json);
+    const auto one_path = [&](auto operation) -> Result {
+        auto path = path_argument(arguments, "path");
+        if (!path) return std::unexpected(path.error());
+        return operation(*path);
+    };
+    const auto two_paths = [&](auto operation) -> Result {
+        auto from = path_argument(arguments, "from");
+        if (!from) return std::unexpected(from.error());
+        auto to = path_argument(arguments, "to");
+        if (!to) return std::unexpected(to.error());
+        return operation(*from, *to);
+    };
+    const auto with_flag = [&](std::string_view key, auto operation) {
+        return one_path([&](const fs::path& path) -> Result {
+            auto flag = arguments.optional_boolean(key);
+            if (!flag) return std::unexpected(flag.error());
+            return operation(path, flag->value_or(false));
+        });
+    };
+
+    if (method == "readFile") return one_path(read_file);
+    if (method == "readTextFile") return one_path(read_text_file);
+    if (method == "writeFile") {
+        return one_path([&](const fs::path& path) -> Result {
+            auto data = arguments.string("data");
+            if (!data) return std::unexpected(data.error());
+            auto bytes = platform::base64_decode(*data);
+            if (!bytes) return std::unexpected(command + ": data is not base64");
+            return write_file(path, *bytes);
+        });
+    }
+    if (method == "writeTextFile") {
+        return one_path([&](const fs::path& path) -> Result {
+            auto contents = arguments.string("contents");
+            if (!contents) return std::unexpected(contents.error());
+            return write_file(path, *contents);
+        });
+    }
+    if (method == "readDir") return one_path(read_dir);
+    if (method == "copyFile") return two_paths(copy_file);
+    if (method == "mkdir") return with_flag("recursive", make_dir);
+    if (method == "removeDir") return with_flag("recursive", remove_dir);
+    if (method == "removeFile") return one_path(remove_file);
+    if (method == "rename") return two_paths(rename);
+    if (method == "exists") return one_path(exists);
+    return std::unexpected(fmt::format("{} is not a method of the shell's page interface", command));
+}
+
+}  // namespace ordovan::shell::page_api

@@ -1,0 +1,100 @@
+#include "shell/qt/page_api.h"
+
+#include <QDesktopServices>
+#include <QThreadPool>
+#include <QUrl>
+#include <QtGlobal>
+
+#include <fmt/format.h>
+
+#include "commands/arguments.h"
+#include "shell/page_api/file_system.h"
+#include "shell/page_api/opener.h"
+#include "shell/qt/qt_shell.h"
+
+namespace ordovan::shell::qt {
+
+namespace {
+
+using platform::Json;
+
+template <typename T>
+void answer(const Reply& reply, const std::expected<T, std::string>& outcome) {
+    if (outcome) {
+        if constexpr (std::is_void_v<T>) {
+            reply.resolve(Json(nullptr));
+        } else {
+            reply.resolve(*outcome);
+        }
+    } else {
+        reply.reject(outcome.error());
+    }
+}
+
+// File work can wait on slow disks; it runs off the UI thread, on a pool of its own so that
+// a few slow calls never hold up the rest.
+QThreadPool& file_pool() {
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool();
+        created->setMaxThreadCount(8);
+        return created;
+    }();
+    return *pool;
+}
+
+void call_app(const QtShell& shell, std::string_view member, const Reply& reply) {
+    if (member == "getName") return reply.resolve(Json(shell.definition().name));
+    if (member == "getVersion") return reply.resolve(Json(shell.definition().version));
+    if (member == "getShellVersion") return reply.resolve(Json(std::string(qVersion())));
+    reply.reject(unknown_method(fmt::format("app.{}", member)));
+}
+
+void open_url(const Json& arguments, const Reply& reply) {
+    const commands::Arguments reader("opener.openUrl", arguments);
+    auto url = reader.string("url");
+    if (!url) return reply.reject(url.error());
+    if (auto allowed = page_api::check_openable(*url); !allowed) return reply.reject(allowed.error());
+    if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(*url), QUrl::StrictMode))) {
+        return reply.reject(fmt::format("the system could not open '{}'", *url));
+    }
+    reply.resolve(Json(nullptr));
+}
+
+// Delivered to every window's listeners, the sender's own included.
+void emit_to_all(QtShell& shell, const Json& arguments, const Reply& reply) {
+    const commands::Arguments reader("event.emit", arguments);
+    auto name = reader.string("event");
+    if (!name) return reply.reject(name.error());
+    const Json payload = arguments.is_object() && arguments.contains("payload")
+                             ? arguments["payload"]
+                             : Json(nullptr);
+    for (const auto& window : shell.windows()) (void)window->emit_event(*name, payload);
+    reply.resolve(Json(nullptr));
+}
+
+}  // namespace
+
+std::string unknown_method(std::string_view method) {
+    return fmt::format("{} is not a method of the shell's page interface", method);
+}
+
+void call_page_api(QtShell& shell, ShellWindow& caller, std::string_view method,
+                   const Json& arguments, const Reply& reply) {
+    const std::size_t dot = method.find('.');
+    const std::string_view group = method.substr(0, dot);
+    const std::string_view member = dot == std::string_view::npos ? "" : method.substr(dot + 1);
+    if (group == "app") return call_app(shell, member, reply);
+    if (group == "fs") {
+        file_pool().start([member = std::string(member), arguments, reply] {
+            answer(reply, page_api::call_file_system(member, arguments));
+        });
+        return;
+    }
+    if (group == "window") return call_window_api(shell, caller, member, arguments, reply);
+    if (group == "dialog") return call_dialog_api(caller, member, arguments, reply);
+    if (method == "opener.openUrl") return open_url(arguments, reply);
+    if (method == "event.emit") return emit_to_all(shell, arguments, reply);
+    reply.reject(unknown_method(method));
+}
+
+}  // namespace ordovan::shell::qt

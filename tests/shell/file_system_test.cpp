@@ -1,0 +1,119 @@
+#include "shell/page_api/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/base64.h"
+#include "support/temp_dir.h"
+
+namespace ordovan::shell::page_api {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Json;
+using testing::TempDir;
+using testing::read_file;
+using testing::write_file;
+
+class FileSystemGroup : public ::testing::Test {
+protected:
+    std::expected<Json, std::string> call(std::string_view method, Json arguments) {
+        return call_file_system(method, arguments);
+    }
+    std::string at(std::string_view name) const { return (dir / name).string(); }
+
+    TempDir dir;
+};
+
+TEST_F(FileSystemGroup, TextAndBytesRoundTrip) {
+    const std::string bytes("\0\x01\xFF\xFEzz", 6);
+    ASSERT_TRUE(call("writeFile", {{"path", at("data.bin")}, {"data", platform::base64_encode(bytes)}}));
+    EXPECT_EQ(read_file(dir / "data.bin"), bytes);
+    EXPECT_EQ(call("readFile", {{"path", at("data.bin")}}), Json(platform::base64_encode(bytes)));
+
+    ASSERT_TRUE(call("writeTextFile", {{"path", at("note.txt")}, {"contents", "δ¹³C ‰"}}));
+    EXPECT_EQ(call("readTextFile", {{"path", at("note.txt")}}), Json("δ¹³C ‰"));
+    // Writing again replaces the whole content.
+    ASSERT_TRUE(call("writeTextFile", {{"path", at("note.txt")}, {"contents", "x"}}));
+    EXPECT_EQ(read_file(dir / "note.txt"), "x");
+}
+
+TEST_F(FileSystemGroup, FailuresCarryTheSystemMessageAndThePath) {
+    write_file(dir / "latin1.txt", "caf\xE9");
+    fs::create_directories(dir / "folder/inner");
+    write_file(dir / "plain", "x");
+    const std::string missing = at("missing");
+    struct Case {
+        std::string_view method;
+        Json arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"readFile", {{"path", missing}}, "failed to read '" + missing + "': No such file or directory"},
+        {"readTextFile", {{"path", at("latin1.txt")}},
+         "failed to read '" + at("latin1.txt") + "': stream did not contain valid UTF-8"},
+        {"writeTextFile", {{"path", at("missing/x.txt")}, {"contents", ""}},
+         "failed to write '" + at("missing/x.txt") + "': No such file or directory"},
+        {"readDir", {{"path", missing}}, "failed to list '" + missing + "': No such file or directory"},
+        {"mkdir", {{"path", at("a/b")}}, "failed to create '" + at("a/b") + "': No such file or directory"},
+        {"mkdir", {{"path", at("folder")}}, "failed to create '" + at("folder") + "': File exists"},
+        {"removeDir", {{"path", at("folder")}}, "failed to remove '" + at("folder") + "': Directory not empty"},
+        {"removeDir", {{"path", at("plain")}}, "failed to remove '" + at("plain") + "': not a folder"},
+        {"removeFile", {{"path", at("folder")}}, "failed to remove '" + at("folder") + "': is a folder"},
+        {"removeFile", {{"path", missing}}, "failed to remove '" + missing + "': No such file or directory"},
+        {"copyFile", {{"from", missing}, {"to", at("copy")}},
+         "failed to copy '" + missing + "': No such file or directory"},
+        {"rename", {{"from", missing}, {"to", at("renamed")}},
+         "failed to rename '" + missing + "': No such file or directory"},
+        {"readFile", Json::object(), "command fs.readFile missing required key path"},
+        {"rename", {{"from", at("plain")}}, "command fs.rename missing required key to"},
+        {"mkdir", {{"path", at("n")}, {"recursive", "yes"}},
+         "invalid args `recursive` for command `fs.mkdir`: invalid type: string \"yes\", expected a boolean"},
+        {"writeFile", {{"path", at("n")}, {"data", "not base64!"}}, "fs.writeFile: data is not base64"},
+        {"chmod", {{"path", at("plain")}}, "fs.chmod is not a method of the shell's page interface"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(call(c.method, c.arguments), std::unexpected(c.error)) << c.method << " " << c.arguments;
+    }
+    EXPECT_TRUE(fs::exists(dir / "folder/inner")) << "a refused removal removed something";
+}
+
+TEST_F(FileSystemGroup, FoldersAreListedCreatedAndRemoved) {
+    write_file(dir / "b.txt", "b");
+    fs::create_directory(dir / "a-folder");
+    fs::create_symlink(dir / "b.txt", dir / "c-link");
+    EXPECT_EQ(call("readDir", {{"path", dir.path().string()}}),
+              Json::parse(R"([
+                {"name": "a-folder", "isDirectory": true, "isFile": false, "isSymlink": false},
+                {"name": "b.txt", "isDirectory": false, "isFile": true, "isSymlink": false},
+                {"name": "c-link", "isDirectory": false, "isFile": true, "isSymlink": true}])"));
+
+    ASSERT_TRUE(call("mkdir", {{"path", at("x/y/z")}, {"recursive", true}}));
+    write_file(dir / "x/y/z/file", "1");
+    ASSERT_TRUE(call("removeDir", {{"path", at("x")}, {"recursive", true}}));
+    EXPECT_FALSE(fs::exists(dir / "x"));
+    ASSERT_TRUE(call("mkdir", {{"path", at("empty")}}));
+    ASSERT_TRUE(call("removeDir", {{"path", at("empty")}}));
+    EXPECT_FALSE(fs::exists(dir / "empty"));
+}
+
+TEST_F(FileSystemGroup, CopyRenameRemoveAndExistence) {
+    write_file(dir / "source", "content");
+    write_file(dir / "target", "old");
+    ASSERT_TRUE(call("copyFile", {{"from", at("source")}, {"to", at("target")}}));
+    EXPECT_EQ(read_file(dir / "target"), "content");
+    ASSERT_TRUE(call("rename", {{"from", at("target")}, {"to", at("moved")}}));
+    EXPECT_EQ(call("exists", {{"path", at("target")}}), Json(false));
+    EXPECT_EQ(call("exists", {{"path", at("moved")}}), Json(true));
+    ASSERT_TRUE(call("removeFile", {{"path", at("moved")}}));
+    EXPECT_EQ(call("exists", {{"path", at("moved")}}), Json(false));
+    // A link whose target is gone still exists as a link, and is removed as one.
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    EXPECT_EQ(call("exists", {{"path", at("dangling")}}), Json(true));
+    ASSERT_TRUE(call("removeFile", {{"path", at("dangling")}}));
+    EXPECT_FALSE(fs::is_symlink(dir / "dangling"));
+}
+
+}  // namespace
+}  // namespace ordovan::shell::page_api
