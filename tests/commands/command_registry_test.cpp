@@ -19,6 +19,7 @@
 
 #include "editions/known_editions.h"
 #include "platform/diagnostics.h"
+#include "support/command_caller.h"
 #include "support/recording_shell.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
@@ -37,22 +38,9 @@ using testing::write_file;
 // Only keeps a broken dispatch from hanging the run; correct runs never wait this long.
 constexpr auto patience = 30s;
 
-struct Answer {
-    bool ok = false;
-    std::string payload;  // compact JSON when ok, the error text otherwise
-
-    bool operator==(const Answer&) const = default;
-    friend std::ostream& operator<<(std::ostream& out, const Answer& answer) {
-        return out << (answer.ok ? "resolved " : "rejected ") << answer.payload;
-    }
-};
-
-Answer resolved(std::string json) {
-    return {true, std::move(json)};
-}
-Answer rejected(std::string text) {
-    return {false, std::move(text)};
-}
+using Answer = testing::CommandAnswer;
+using testing::rejected;
+using testing::resolved;
 
 // Collects the answers given to the replies it hands out, with the thread that gave each.
 class Answers {
