@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "shell/qt/physical_pixels.h"
 #include "shell/qt/ui_thread.h"
 
 namespace ordovan::shell::qt {
@@ -16,46 +17,6 @@ namespace ordovan::shell::qt {
 namespace {
 
 using Done = std::expected<void, std::string>;
-
-// Physical pixels from logical ones. Qt rounds logical lengths, so at a fractional scale a
-// product can end in .5 and either neighbour is right; the even one is, for the monitor sizes
-// that exist (2560 at 150 % is 1707 logical, 2560.5 back).
-long to_physical(double logical_length, double ratio) {
-    return std::lrint(logical_length * ratio);  // the default rounding: half to even
-}
-
-// The screen holding the window's top-left corner, which counts its position and size; also
-// for a window not shown yet, which Qt has not given a screen of its own.
-const QScreen& screen_of(const QWidget& window) {
-    if (const QScreen* at = QGuiApplication::screenAt(window.frameGeometry().topLeft())) return *at;
-    const QScreen* screen = window.screen();
-    return screen != nullptr ? *screen : *QGuiApplication::primaryScreen();
-}
-
-PhysicalPosition physical_point(QPoint logical, const QScreen& screen) {
-    const QPoint origin = screen.geometry().topLeft();
-    const double ratio = screen.devicePixelRatio();
-    return {static_cast<std::int32_t>(origin.x() + to_physical(logical.x() - origin.x(), ratio)),
-            static_cast<std::int32_t>(origin.y() + to_physical(logical.y() - origin.y(), ratio))};
-}
-
-// A physical point in Qt's coordinates, through the screen that shows it (or `fallback`).
-QPoint logical_point(PhysicalPosition physical, const QScreen& fallback) {
-    const QScreen* screen = &fallback;
-    for (const QScreen* candidate : QGuiApplication::screens()) {
-        const Monitor area = monitor_of(*candidate);
-        if (physical.x >= area.position.x && physical.y >= area.position.y &&
-            physical.x - area.position.x < static_cast<std::int64_t>(area.size.width) &&
-            physical.y - area.position.y < static_cast<std::int64_t>(area.size.height)) {
-            screen = candidate;
-            break;
-        }
-    }
-    const QPoint origin = screen->geometry().topLeft();
-    const double ratio = screen->devicePixelRatio();
-    return {origin.x() + qRound((physical.x - origin.x()) / ratio),
-            origin.y() + qRound((physical.y - origin.y()) / ratio)};
-}
 
 }  // namespace
 
@@ -65,8 +26,7 @@ Monitor monitor_of(const QScreen& screen) {
     Monitor monitor;
     monitor.name = screen.name().toStdString();
     monitor.position = {area.x(), area.y()};
-    monitor.size = {static_cast<std::uint32_t>(to_physical(area.width(), ratio)),
-                    static_cast<std::uint32_t>(to_physical(area.height(), ratio))};
+    monitor.size = physical_size(area.size(), screen);
     monitor.scale_factor = ratio;
     return monitor;
 }
@@ -171,10 +131,7 @@ std::expected<PhysicalSize, std::string> QtWindow::inner_size() {
             window.layout()->invalidate();
             window.layout()->activate();
         }
-        const QSize size = window.view()->size();
-        const double ratio = screen_of(window).devicePixelRatio();
-        return PhysicalSize{static_cast<std::uint32_t>(to_physical(size.width(), ratio)),
-                            static_cast<std::uint32_t>(to_physical(size.height(), ratio))};
+        return physical_size(window.view()->size(), screen_of(window));
     });
 }
 

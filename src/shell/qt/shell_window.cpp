@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "shell/events.h"
+#include "shell/qt/physical_pixels.h"
 #include "shell/qt/qt_shell.h"
 
 namespace ordovan::shell::qt {
@@ -75,8 +76,6 @@ QKeySequence::StandardKey shortcut_of(QWebEnginePage::WebAction action) {
         default: return QKeySequence::SelectAll;
     }
 }
-
-std::int64_t physical(int logical, double ratio) { return std::lround(logical * ratio); }
 
 }  // namespace
 
@@ -159,8 +158,7 @@ ShellWindow::ShellWindow(QtShell& shell, const WindowSpec& spec)
         setMinimumSize(qRound(spec.min_inner_size->width), qRound(spec.min_inner_size->height));
     }
     if (spec.position) {
-        const double ratio = devicePixelRatioF();
-        move(qRound(spec.position->x / ratio), qRound(spec.position->y / ratio));
+        move(logical_point(*spec.position, screen_of(*this)));
     } else if (spec.centered) {
         center_on_screen();
     }
@@ -248,19 +246,19 @@ void ShellWindow::changeEvent(QEvent* event) {
 
 void ShellWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    const double ratio = devicePixelRatioF();
+    const PhysicalSize size = physical_size(view_->size(), screen_of(*this));
     platform::Json payload = about_me();
-    payload["width"] = physical(view_->width(), ratio);
-    payload["height"] = physical(view_->height(), ratio);
+    payload["width"] = size.width;
+    payload["height"] = size.height;
     notify(resized_event, payload);
 }
 
 void ShellWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    const double ratio = devicePixelRatioF();
+    const PhysicalPosition position = physical_point(frameGeometry().topLeft(), screen_of(*this));
     platform::Json payload = about_me();
-    payload["x"] = physical(frameGeometry().x(), ratio);
-    payload["y"] = physical(frameGeometry().y(), ratio);
+    payload["x"] = position.x;
+    payload["y"] = position.y;
     notify(moved_event, payload);
 }
 
@@ -289,12 +287,12 @@ void ShellWindow::dropEvent(QDropEvent* event) {
     }
     if (paths.empty()) return;
     event->acceptProposedAction();
-    const double ratio = devicePixelRatioF();
+    const double ratio = screen_of(*this).devicePixelRatio();
     const QPoint at = view_->mapFrom(this, event->position().toPoint());
     platform::Json payload = about_me();
     payload["paths"] = std::move(paths);
-    payload["x"] = physical(at.x(), ratio);
-    payload["y"] = physical(at.y(), ratio);
+    payload["x"] = to_physical(at.x(), ratio);
+    payload["y"] = to_physical(at.y(), ratio);
     notify(files_dropped_event, payload);
 }
 

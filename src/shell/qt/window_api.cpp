@@ -10,6 +10,7 @@
 
 #include "commands/arguments.h"
 #include "shell/qt/page_api.h"
+#include "shell/qt/physical_pixels.h"
 #include "shell/qt/qt_shell.h"
 #include "shell/qt/shell_window.h"
 
@@ -22,17 +23,15 @@ using Result = std::expected<Json, std::string>;
 
 const Json done = Json(nullptr);
 
-Json physical_size(const ShellWindow& window) {
-    const double ratio = window.devicePixelRatioF();
-    const QSize size = window.view()->size();
-    return Json{{"width", std::lround(size.width() * ratio)},
-                {"height", std::lround(size.height() * ratio)}};
+Json inner_size(const ShellWindow& window) {
+    const PhysicalSize size = physical_size(window.view()->size(), screen_of(window));
+    return Json{{"width", size.width}, {"height", size.height}};
 }
 
-Json physical_position(const ShellWindow& window) {
-    const double ratio = window.devicePixelRatioF();
-    const QPoint position = window.frameGeometry().topLeft();
-    return Json{{"x", std::lround(position.x() * ratio)}, {"y", std::lround(position.y() * ratio)}};
+Json outer_position(const ShellWindow& window) {
+    const PhysicalPosition position =
+        physical_point(window.frameGeometry().topLeft(), screen_of(window));
+    return Json{{"x", position.x}, {"y", position.y}};
 }
 
 std::optional<Qt::Edges> edges_of(std::string_view direction) {
@@ -90,8 +89,7 @@ Result set_position(ShellWindow& window, const commands::Arguments& arguments) {
     if (!x) return std::unexpected(x.error());
     auto y = arguments.int32("y");
     if (!y) return std::unexpected(y.error());
-    const double ratio = window.devicePixelRatioF();
-    window.move(static_cast<int>(std::lround(*x / ratio)), static_cast<int>(std::lround(*y / ratio)));
+    window.move(logical_point({*x, *y}, screen_of(window)));
     return done;
 }
 
@@ -125,8 +123,8 @@ constexpr std::pair<std::string_view, Query> queries[] = {
     {"isVisible", [](const ShellWindow& w) { return Json(w.isVisible()); }},
     {"isFocused", [](const ShellWindow& w) { return Json(w.isActiveWindow()); }},
     {"isFullscreen", [](const ShellWindow& w) { return Json(w.isFullScreen()); }},
-    {"innerSize", physical_size},
-    {"outerPosition", physical_position},
+    {"innerSize", inner_size},
+    {"outerPosition", outer_position},
     {"scaleFactor", [](const ShellWindow& w) { return Json(w.devicePixelRatioF()); }},
 };
 
