@@ -25,9 +25,8 @@ using platform::Json;
 constexpr std::string_view module_name = "ombrel";
 
 std::expected<void, std::string> check_module(const CommandRequest& request) {
-    const bool enabled = editions::module_enabled(
-        request.context.edition, module_name,
-        []() -> const std::vector<std::string>& { return editions::addon_modules(); });
+    const bool enabled =
+        editions::module_enabled(request.context.edition, module_name, editions::addon_modules);
     if (!enabled) return std::unexpected("OMBREL n'est pas embarqué dans cette édition.");
     return {};
 }
