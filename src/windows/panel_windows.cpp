@@ -4,6 +4,9 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "commands/local_api.h"
 
 namespace ordovan::windows {
 
@@ -68,18 +71,8 @@ std::optional<WindowGeometry> read_geometry(shell::Window& window) {
 }
 
 std::string encode_panel_ids(std::span<const std::string> panel_ids) {
-    std::string encoded;
-    for (std::size_t at = 0; at < panel_ids.size(); ++at) {
-        if (at > 0) encoded += "%2C";
-        for (const char c : panel_ids[at]) {
-            if (is_unreserved(c)) {
-                encoded += c;
-            } else {
-                encoded += fmt::format("%{:02X}", static_cast<unsigned char>(c));
-            }
-        }
-    }
-    return encoded;
+    // The comma is not an unreserved character: it goes out as %2C like every other byte.
+    return commands::encode_path_segment(fmt::format("{}", fmt::join(panel_ids, ",")));
 }
 
 std::expected<void, std::string> check_url(std::string_view address) {
