@@ -54,6 +54,9 @@ std::optional<fs::path> addons_root(std::string_view appdata_subdir,
     return std::nullopt;
 }
 
+// A declaration lists a few module names; anything near this size is not one.
+constexpr std::uint64_t addon_declaration_limit = std::uint64_t{1} << 20;
+
 std::vector<std::string> read_addon_modules(const fs::path& root) {
     std::vector<std::string> modules;
     std::error_code error;
@@ -68,7 +71,8 @@ std::vector<std::string> read_addon_modules(const fs::path& root) {
         std::error_code ignored;
         if (!fs::is_regular_file(declaration, ignored)) continue;
         const std::string shown = platform::path_to_utf8(declaration);
-        auto text = platform::read_utf8_file(declaration);
+        // Read as a page's file is: a pipe or a huge file put there cannot hold up start-up.
+        auto text = platform::read_regular_utf8_file(declaration, addon_declaration_limit);
         if (!text) {
             platform::print_err("[Complements] {} illisible : {}", shown, text.error());
             continue;

@@ -4,14 +4,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <process.h>
+#include <share.h>
+#include <sys/stat.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -43,6 +49,63 @@ fs::path temporary_sibling(const fs::path& path) {
     fs::path name = path.filename();
     name += fmt::format(".{}.{}.tmp", pid, counter.fetch_add(1));
     return path.parent_path() / name;
+}
+
+// A descriptor opened for reading, closed when it goes.
+class ReadDescriptor {
+public:
+    explicit ReadDescriptor(const fs::path& path) {
+#ifdef _WIN32
+        (void)_wsopen_s(&fd_, path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, 0);
+#else
+        // Non-blocking, so that opening a pipe without a writer does not wait for one.
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+#endif
+    }
+    ~ReadDescriptor() {
+#ifdef _WIN32
+        if (fd_ >= 0) _close(fd_);
+#else
+        if (fd_ >= 0) ::close(fd_);
+#endif
+    }
+    ReadDescriptor(const ReadDescriptor&) = delete;
+    ReadDescriptor& operator=(const ReadDescriptor&) = delete;
+
+    bool is_open() const { return fd_ >= 0; }
+
+    // Size of the file when it is a regular one; nothing for any other kind.
+    std::expected<std::optional<std::uint64_t>, int> regular_size() const {
+#ifdef _WIN32
+        struct _stat64 info {};
+        if (_fstat64(fd_, &info) != 0) return std::unexpected(errno);
+        if ((info.st_mode & _S_IFMT) != _S_IFREG) return std::nullopt;
+#else
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) return std::unexpected(errno);
+        if (!S_ISREG(info.st_mode)) return std::nullopt;
+#endif
+        return static_cast<std::uint64_t>(info.st_size);
+    }
+
+    // Bytes read into the buffer, 0 at the end, -1 with errno set on failure.
+    long read_some(char* buffer, unsigned size) {
+#ifdef _WIN32
+        return _read(fd_, buffer, size);
+#else
+        for (;;) {
+            const ssize_t count = ::read(fd_, buffer, size);
+            if (count >= 0 || errno != EINTR) return static_cast<long>(count);
+        }
+#endif
+    }
+
+private:
+    int fd_ = -1;
+};
+
+std::string over_limit_text(std::uint64_t limit) {
+    return fmt::format("the file is larger than the limit of {} bytes", limit);
 }
 
 }  // namespace
@@ -86,6 +149,39 @@ std::expected<std::string, std::string> read_file_bytes(const fs::path& path) {
 
 std::expected<std::string, std::string> read_utf8_file(const fs::path& path) {
     auto bytes = read_file_bytes(path);
+    if (bytes && !is_valid_utf8(*bytes)) {
+        return std::unexpected("stream did not contain valid UTF-8");
+    }
+    return bytes;
+}
+
+std::expected<std::string, std::string> read_regular_file(const fs::path& path,
+                                                           std::uint64_t limit) {
+    errno = 0;
+    ReadDescriptor file(path);
+    if (!file.is_open()) return std::unexpected(errno_text(errno));
+    auto size = file.regular_size();
+    if (!size) return std::unexpected(errno_text(size.error()));
+    if (!*size) return std::unexpected("not a regular file");
+    if (**size > limit) return std::unexpected(over_limit_text(limit));
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(**size));
+    char buffer[64 * 1024];
+    for (;;) {
+        const long count = file.read_some(buffer, sizeof buffer);
+        if (count < 0) return std::unexpected(errno_text(errno));
+        if (count == 0) return bytes;
+        // The file may grow while it is read.
+        if (bytes.size() + static_cast<std::uint64_t>(count) > limit) {
+            return std::unexpected(over_limit_text(limit));
+        }
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+std::expected<std::string, std::string> read_regular_utf8_file(const fs::path& path,
+                                                               std::uint64_t limit) {
+    auto bytes = read_regular_file(path, limit);
     if (bytes && !is_valid_utf8(*bytes)) {
         return std::unexpected("stream did not contain valid UTF-8");
     }

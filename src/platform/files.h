@@ -1,6 +1,7 @@
 // Whole-file reads, UTF-8 checks and atomic replacement of small files.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <expected>
 #include <filesystem>
@@ -23,6 +24,21 @@ std::expected<std::string, std::string> read_file_bytes(const std::filesystem::p
 
 // The file's text; fails like read_file_bytes, or when the bytes are not valid UTF-8.
 std::expected<std::string, std::string> read_utf8_file(const std::filesystem::path& path);
+
+// The most a page may read in one call. The bytes cross the command channel as one JSON text
+// (a third larger again as base64) and are held several times on the way, so a quarter of a
+// gibibyte is about the most a desktop can carry without the process running out of memory.
+inline constexpr std::uint64_t page_read_limit = std::uint64_t{256} << 20;
+
+// The bytes of a regular file of at most `limit` bytes. Kind and size are checked on the
+// opened file, so a path swapped after a check changes nothing, and a folder, pipe, device or
+// socket is refused without waiting on it.
+std::expected<std::string, std::string> read_regular_file(const std::filesystem::path& path,
+                                                           std::uint64_t limit);
+
+// The same, as text that must be valid UTF-8.
+std::expected<std::string, std::string> read_regular_utf8_file(const std::filesystem::path& path,
+                                                               std::uint64_t limit);
 
 bool is_valid_utf8(std::string_view bytes);
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "support/temp_dir.h"
 
 namespace ordovan::platform {
@@ -49,6 +51,31 @@ TEST(ReadFile, BytesTextAndErrors) {
     EXPECT_EQ(read_utf8_file(dir / "latin1.txt").error(), "stream did not contain valid UTF-8");
     EXPECT_EQ(read_file_bytes(dir / "missing").error(), "No such file or directory");
     EXPECT_EQ(read_file_bytes(dir / "folder").error(), "Is a directory");
+}
+
+TEST(ReadRegularFile, OnlyRegularFilesUpToTheLimit) {
+    TempDir dir;
+    write_file(dir / "ten.txt", "0123456789");
+    write_file(dir / "latin1.txt", "caf\xE9");
+    fs::create_directory(dir / "folder");
+    // Nobody ever writes into the pipe: opening it must not wait for a writer.
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    struct Case {
+        fs::path path;
+        std::uint64_t limit;
+        std::expected<std::string, std::string> bytes;
+    };
+    const Case cases[] = {
+        {dir / "ten.txt", 10, "0123456789"},
+        {dir / "ten.txt", 9, std::unexpected("the file is larger than the limit of 9 bytes")},
+        {dir / "folder", 100, std::unexpected("not a regular file")},
+        {dir / "pipe", 100, std::unexpected("not a regular file")},
+        {"/dev/zero", 100, std::unexpected("not a regular file")},
+        {dir / "missing", 100, std::unexpected("No such file or directory")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_regular_file(c.path, c.limit), c.bytes) << c.path;
+    EXPECT_EQ(read_regular_utf8_file(dir / "latin1.txt", 100).error(),
+              "stream did not contain valid UTF-8");
 }
 
 TEST(ReplaceFileAtomically, ReplacesWholeAndLeavesNoTemporary) {

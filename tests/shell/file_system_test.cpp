@@ -51,6 +51,9 @@ TEST_F(FileSystemGroup, FailuresCarryTheSystemMessageAndThePath) {
     };
     const Case cases[] = {
         {"readFile", {{"path", missing}}, "failed to read '" + missing + "': No such file or directory"},
+        {"readFile", {{"path", "/dev/zero"}}, "failed to read '/dev/zero': not a regular file"},
+        {"readTextFile", {{"path", at("folder")}},
+         "failed to read '" + at("folder") + "': not a regular file"},
         {"readTextFile", {{"path", at("latin1.txt")}},
          "failed to read '" + at("latin1.txt") + "': stream did not contain valid UTF-8"},
         {"writeTextFile", {{"path", at("missing/x.txt")}, {"contents", ""}},
@@ -88,6 +91,15 @@ TEST_F(FileSystemGroup, FoldersAreListedCreatedAndRemoved) {
                 {"name": "a-folder", "isDirectory": true, "isFile": false, "isSymlink": false},
                 {"name": "b.txt", "isDirectory": false, "isFile": true, "isSymlink": false},
                 {"name": "c-link", "isDirectory": false, "isFile": true, "isSymlink": true}])"));
+
+    // Entries whose names are not UTF-8 cannot reach the page; the rest are still listed.
+    write_file(dir / "caf\xE9", "latin-1 name");
+    fs::create_symlink(dir / "nowhere", dir / "d-dangling");
+    const auto listed = call("readDir", {{"path", dir.path().string()}});
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 4u);
+    EXPECT_EQ(listed->back(), Json::parse(R"(
+        {"name": "d-dangling", "isDirectory": false, "isFile": false, "isSymlink": true})"));
 
     ASSERT_TRUE(call("mkdir", {{"path", at("x/y/z")}, {"recursive", true}}));
     write_file(dir / "x/y/z/file", "1");

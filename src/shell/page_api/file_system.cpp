@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -44,13 +45,13 @@ std::expected<fs::path, std::string> path_argument(const Arguments& arguments,
 }
 
 Result read_file(const fs::path& path) {
-    auto bytes = platform::read_file_bytes(path);
+    auto bytes = platform::read_regular_file(path, platform::page_read_limit);
     if (!bytes) return failure("read", path, bytes.error());
     return Json(platform::base64_encode(*bytes));
 }
 
 Result read_text_file(const fs::path& path) {
-    auto text = platform::read_utf8_file(path);
+    auto text = platform::read_regular_utf8_file(path, platform::page_read_limit);
     if (!text) return failure("read", path, text.error());
     return Json(std::move(*text));
 }
@@ -61,19 +62,33 @@ Result write_file(const fs::path& path, std::string_view contents) {
     return Json(nullptr);
 }
 
+// An entry whose name is not UTF-8 or whose kind cannot be learnt is left out; the rest of the
+// folder is still listed.
+std::optional<Json> listed_entry(const fs::directory_entry& entry) {
+    std::error_code error;
+    const fs::file_status own = entry.symlink_status(error);
+    if (error) return std::nullopt;
+    std::string name = platform::path_to_utf8(entry.path().filename());
+    if (!platform::is_valid_utf8(name)) return std::nullopt;
+    // A link is described by what it points to; a dangling one is neither folder nor file.
+    const fs::file_status target = fs::is_symlink(own) ? entry.status(error) : own;
+    Json item = Json::object();
+    item["name"] = std::move(name);
+    item["isDirectory"] = fs::is_directory(target);
+    item["isFile"] = fs::is_regular_file(target);
+    item["isSymlink"] = fs::is_symlink(own);
+    return item;
+}
+
 Result read_dir(const fs::path& path) {
     std::error_code error;
     fs::directory_iterator entries(path, error);
     if (error) return failure("list", path, error.message());
     std::vector<Json> listed;
-    for (const fs::directory_entry& entry : entries) {
-        Json item = Json::object();
-        item["name"] = platform::path_to_utf8(entry.path().filename());
-        item["isDirectory"] = entry.is_directory(error);
-        item["isFile"] = entry.is_regular_file(error);
-        item["isSymlink"] = entry.is_symlink(error);
-        listed.push_back(std::move(item));
+    for (; entries != fs::directory_iterator(); entries.increment(error)) {
+        if (auto item = listed_entry(*entries)) listed.push_back(std::move(*item));
     }
+    if (error) return failure("list", path, error.message());
     std::ranges::sort(listed, {}, [](const Json& item) { return item["name"].get<std::string>(); });
     return Json(std::move(listed));
 }

@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <QtGlobal>
 
+#include <exception>
+
 #include <fmt/format.h>
 
 #include "commands/arguments.h"
@@ -86,7 +88,14 @@ void call_page_api(QtShell& shell, ShellWindow& caller, std::string_view method,
     if (group == "app") return call_app(shell, member, reply);
     if (group == "fs") {
         file_pool().start([member = std::string(member), arguments, reply] {
-            answer(reply, page_api::call_file_system(member, arguments));
+            // Anything thrown would end the process inside Qt's pool: it becomes the answer.
+            try {
+                answer(reply, page_api::call_file_system(member, arguments));
+            } catch (const std::exception& error) {
+                reply.reject(fmt::format("fs.{} failed: {}", member, error.what()));
+            } catch (...) {
+                reply.reject(fmt::format("fs.{} failed", member));
+            }
         });
         return;
     }
