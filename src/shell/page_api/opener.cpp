@@ -1,14 +1,39 @@
 #include "shell/page_api/opener.h"
 
-#include <regex>
+#include <array>
 
 #include <fmt/format.h>
 
 namespace ordovan::shell::page_api {
 
+namespace {
+
+constexpr std::array openable_schemes{std::string_view("mailto:"), std::string_view("tel:"),
+                                      std::string_view("http://"), std::string_view("https://")};
+
+bool is_word_character(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// After the scheme: a letter, digit or underscore, then at least one more character on the
+// same line.
+bool has_openable_rest(std::string_view rest) {
+    return rest.size() >= 2 && is_word_character(rest[0]) && rest[1] != '\n' && rest[1] != '\r';
+}
+
+}  // namespace
+
 std::expected<void, std::string> check_openable(std::string_view address) {
-    static const std::regex openable(R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)");
-    if (std::regex_search(address.begin(), address.end(), openable)) return {};
+    if (address.size() > max_openable_length) {
+        return std::unexpected(fmt::format(
+            "refused to open an address of {} bytes: addresses longer than {} bytes are not opened",
+            address.size(), max_openable_length));
+    }
+    for (const std::string_view scheme : openable_schemes) {
+        if (address.starts_with(scheme) && has_openable_rest(address.substr(scheme.size()))) {
+            return {};
+        }
+    }
     return std::unexpected(fmt::format(
         "refused to open '{}': only mailto:, tel:, http:// and https:// addresses are opened",
         address));
