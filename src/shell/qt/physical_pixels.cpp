@@ -5,8 +5,10 @@
 #include <QWidget>
 
 #include <cmath>
+#include <cstdint>
 
 #include "shell/qt/qt_window.h"
+#include "shell/window_limits.h"
 
 namespace ordovan::shell::qt {
 
@@ -37,17 +39,22 @@ QPoint logical_point(PhysicalPosition physical, const QScreen& fallback) {
     const QScreen* screen = &fallback;
     for (const QScreen* candidate : QGuiApplication::screens()) {
         const Monitor area = monitor_of(*candidate);
-        if (physical.x >= area.position.x && physical.y >= area.position.y &&
-            physical.x - area.position.x < static_cast<std::int64_t>(area.size.width) &&
-            physical.y - area.position.y < static_cast<std::int64_t>(area.size.height)) {
+        const std::int64_t right = std::int64_t{physical.x} - area.position.x;
+        const std::int64_t down = std::int64_t{physical.y} - area.position.y;
+        if (right >= 0 && down >= 0 && right < std::int64_t{area.size.width} &&
+            down < std::int64_t{area.size.height}) {
             screen = candidate;
             break;
         }
     }
     const QPoint origin = screen->geometry().topLeft();
     const double ratio = screen->devicePixelRatio();
-    return {origin.x() + qRound((physical.x - origin.x()) / ratio),
-            origin.y() + qRound((physical.y - origin.y()) / ratio)};
+    // Any 32-bit position: computed in double precision, then clamped to what can be shown.
+    const auto logical = [ratio](std::int32_t physical_at, int origin_at) {
+        return window_coordinate(
+            origin_at + std::round((static_cast<double>(physical_at) - origin_at) / ratio));
+    };
+    return {logical(physical.x, origin.x()), logical(physical.y, origin.y())};
 }
 
 }  // namespace ordovan::shell::qt

@@ -11,6 +11,7 @@
 
 #include "shell/qt/physical_pixels.h"
 #include "shell/qt/ui_thread.h"
+#include "shell/window_limits.h"
 
 namespace ordovan::shell::qt {
 
@@ -137,7 +138,7 @@ std::expected<PhysicalSize, std::string> QtWindow::inner_size() {
 
 Done QtWindow::set_inner_size(LogicalSize size) {
     return with_window([&](ShellWindow& window) -> Done {
-        window.set_inner_size(QSize(qRound(size.width), qRound(size.height)));
+        window.set_inner_size(QSize(window_side(size.width), window_side(size.height)));
         return {};
     });
 }
@@ -145,7 +146,8 @@ Done QtWindow::set_inner_size(LogicalSize size) {
 Done QtWindow::set_physical_inner_size(PhysicalSize size) {
     return with_window([&](ShellWindow& window) -> Done {
         const double ratio = screen_of(window).devicePixelRatio();
-        window.set_inner_size(QSize(qRound(size.width / ratio), qRound(size.height / ratio)));
+        window.set_inner_size(
+            QSize(window_side(size.width / ratio), window_side(size.height / ratio)));
         return {};
     });
 }

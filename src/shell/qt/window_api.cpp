@@ -2,7 +2,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -13,6 +12,7 @@
 #include "shell/qt/physical_pixels.h"
 #include "shell/qt/qt_shell.h"
 #include "shell/qt/shell_window.h"
+#include "shell/window_limits.h"
 
 namespace ordovan::shell::qt {
 
@@ -79,8 +79,7 @@ Result set_size(ShellWindow& window, const commands::Arguments& arguments) {
     if (!(*width > 0 && *height > 0 && *width < 1e5 && *height < 1e5)) {
         return std::unexpected(fmt::format("invalid window size {} x {}", *width, *height));
     }
-    window.set_inner_size(QSize(static_cast<int>(std::lround(*width)),
-                                static_cast<int>(std::lround(*height))));
+    window.set_inner_size(QSize(window_side(*width), window_side(*height)));
     return done;
 }
 
