@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/diagnostics.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,6 +13,8 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -159,6 +163,77 @@ TEST(WorkerPool, SubmitsFromManyThreadsAtOnce) {
         thread.join();
     EXPECT_TRUE(finished.wait());
     EXPECT_EQ(ran.load(), submitters * jobs_each);
+}
+
+// A gate that jobs wait at until the test opens it.
+class Gate {
+public:
+    void open() {
+        std::lock_guard guard(lock_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    void wait() {
+        std::unique_lock guard(lock_);
+        opened_.wait_for(guard, patience, [this] { return open_; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+TEST(WorkerPool, PastTheThreadLimitJobsWaitTheirTurn) {
+    Gate gate;
+    Countdown finished(10);
+    std::atomic<int> running = 0;
+    std::atomic<int> most_running = 0;
+    WorkerPool pool(1h, {.threads = 3, .queued = 100});
+    for (int index = 0; index < 10; ++index) {
+        ASSERT_TRUE(pool.submit([&] {
+            const int now = ++running;
+            int seen = most_running.load();
+            while (now > seen && !most_running.compare_exchange_weak(seen, now)) {}
+            gate.wait();
+            --running;
+            finished.count_down();
+        }));
+    }
+    EXPECT_EQ(pool.thread_count(), 3u);
+    gate.open();
+    EXPECT_TRUE(finished.wait());
+    EXPECT_LE(most_running.load(), 3);
+}
+
+TEST(WorkerPool, AFullQueueRefusesTheJob) {
+    Gate gate;
+    Countdown started(1);
+    WorkerPool pool(1h, {.threads = 1, .queued = 2});
+    ASSERT_TRUE(pool.submit([&] {
+        started.count_down();
+        gate.wait();
+    }));
+    ASSERT_TRUE(started.wait());
+    EXPECT_TRUE(pool.submit([] {}));
+    EXPECT_TRUE(pool.submit([] {}));
+    EXPECT_EQ(pool.submit([] {}),
+              std::unexpected(std::string("too many background jobs: 2 are waiting already")));
+    gate.open();
+}
+
+TEST(WorkerPool, AThrowingJobEndsAloneWithALine) {
+    CapturedLines lines;
+    {
+        WorkerPool pool(1h, {.threads = 1, .queued = 10});
+        ASSERT_TRUE(pool.submit([] { throw std::runtime_error("disk gone"); }));
+        ASSERT_TRUE(pool.submit([] { throw 42; }));
+        Countdown after(1);
+        ASSERT_TRUE(pool.submit([&] { after.count_down(); }));
+        EXPECT_TRUE(after.wait());
+    }
+    EXPECT_EQ(lines.error(), (std::vector<std::string>{"[App] background job failed: disk gone",
+                                                       "[App] background job failed"}));
 }
 
 }  // namespace
