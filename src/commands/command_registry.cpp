@@ -2,12 +2,14 @@
 // row, runs its body at once or on the worker pool, and answers the page.
 #include "commands/command_registry.h"
 
+#include <cstdint>
 #include <exception>
 #include <type_traits>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "commands/answer_order.h"
 #include "commands/general_commands.h"
 #include "commands/local_api.h"
 #include "config/local_cache.h"
@@ -186,11 +188,11 @@ constexpr CommandRow command_rows[] = {
     {"get_app_language", Mode::immediate, get_app_language},
     {"relaunch_app", Mode::immediate, relaunch_app},
     {"get_security_token", Mode::immediate, get_security_token},
-    {"get_pending_authorizations", Mode::immediate, get_pending_authorizations},
-    {"resolve_authorization", Mode::immediate, resolve_authorization},
-    {"get_api_access_config", Mode::immediate, get_api_access_config},
-    {"set_api_access_mode", Mode::immediate, set_api_access_mode},
-    {"revoke_api_client", Mode::immediate, revoke_api_client},
+    {"get_pending_authorizations", Mode::relay, get_pending_authorizations},
+    {"resolve_authorization", Mode::relay, resolve_authorization},
+    {"get_api_access_config", Mode::relay, get_api_access_config},
+    {"set_api_access_mode", Mode::relay, set_api_access_mode},
+    {"revoke_api_client", Mode::relay, revoke_api_client},
     {"is_dev_mode", Mode::immediate, is_dev_mode},
     {"list_known_editions", Mode::immediate, list_known_editions},
     {"switch_edition", Mode::immediate, switch_edition},
@@ -232,23 +234,35 @@ const CommandRow* find_row(std::span<const CommandRow> table, std::string_view n
     return nullptr;
 }
 
-void run(const CommandRow& row, const CommandContext& context, const shell::CommandCall& call,
-         const shell::Reply& reply) {
+Result outcome_of(const CommandRow& row, const CommandContext& context,
+                  const shell::CommandCall& call) {
     const CommandRequest request{context, Arguments(call.name, call.arguments), call.window_label};
     // An escaping exception would leave the page's promise pending for ever (and end the
     // program on a worker), so it becomes the answer instead.
-    Result outcome = [&]() -> Result {
-        try {
-            return row.body(request);
-        } catch (const std::exception& error) {
-            return std::unexpected(std::string(error.what()));
-        }
-    }();
+    try {
+        return row.body(request);
+    } catch (const std::exception& error) {
+        return std::unexpected(std::string(error.what()));
+    } catch (...) {
+        return std::unexpected(fmt::format("command {} failed", call.name));
+    }
+}
+
+void give(const shell::Reply& reply, const Result& outcome) {
     if (outcome) {
         reply.resolve(*outcome);
     } else {
         reply.reject(outcome.error());
     }
+}
+
+AnswerOrder& answer_order() {
+    static AnswerOrder order;
+    return order;
+}
+
+std::string not_started(std::string_view name, std::string_view reason) {
+    return fmt::format("command {} not started: {}", name, reason);
 }
 
 }  // namespace
@@ -264,17 +278,40 @@ void dispatch_command(CommandContext context, shell::CommandCall call, shell::Re
 void dispatch_command(std::span<const CommandRow> table, CommandContext context,
                       shell::CommandCall call, shell::Reply reply) {
     const CommandRow* row = find_row(table, call.name);
+    if (row != nullptr && row->mode == Mode::task) {
+        auto queued = context.state.workers.submit(
+            [row, context, call, reply] { give(reply, outcome_of(*row, context, call)); });
+        if (!queued) reply.reject(not_started(call.name, queued.error()));
+        return;
+    }
+    // Everything else answers the window in its call order.
+    const std::uint64_t ticket = answer_order().take(call.window_label);
     if (row == nullptr) {
-        reply.reject(fmt::format("command {} not found", call.name));
+        answer_order().deliver(call.window_label, ticket,
+                               [reply, error = fmt::format("command {} not found", call.name)] {
+                                   reply.reject(error);
+                               });
         return;
     }
     if (row->mode == Mode::immediate) {
-        run(*row, context, call, reply);
+        answer_order().deliver(call.window_label, ticket,
+                               [reply, outcome = outcome_of(*row, context, call)] {
+                                   give(reply, outcome);
+                               });
         return;
     }
-    platform::WorkerPool& workers = context.state.workers;
-    workers.submit([row, context = std::move(context), call = std::move(call),
-                    reply = std::move(reply)] { run(*row, context, call, reply); });
+    auto queued = context.state.relays.submit([row, context, call, reply, ticket] {
+        answer_order().deliver(call.window_label, ticket,
+                               [reply, outcome = outcome_of(*row, context, call)] {
+                                   give(reply, outcome);
+                               });
+    });
+    if (!queued) {
+        answer_order().deliver(call.window_label, ticket,
+                               [reply, error = not_started(call.name, queued.error())] {
+                                   reply.reject(error);
+                               });
+    }
 }
 
 }  // namespace ordovan::commands

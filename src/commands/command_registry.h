@@ -20,7 +20,10 @@ namespace ordovan::commands {
 
 enum class Mode {
     immediate,  // runs on the calling thread
-    task,       // runs on the worker pool and answers from there
+    // Answers like an immediate command, in the window's call order, but waits for the backend
+    // on the relay thread, one relay after another, so the windows stay responsive meanwhile.
+    relay,
+    task,  // runs on the worker pool and answers from there
 };
 
 // What every command of this run may use. Everything referred to must outlive the worker

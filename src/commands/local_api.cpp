@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <cctype>
+#include <cstdint>
 #include <optional>
 
 #include <fmt/format.h>
@@ -21,9 +22,10 @@ struct Request {
 };
 
 struct TimeLimits {
-    seconds connect{30};
-    std::optional<seconds> read;   // none: wait as long as the backend takes
-    std::optional<seconds> write;
+    std::chrono::milliseconds connect{30000};
+    // For each read, and once more for the whole reply.
+    std::chrono::milliseconds read;
+    std::chrono::milliseconds write;
 };
 
 // Why a request gave no JSON: the backend could not be asked, or what it said was unusable.
@@ -31,9 +33,6 @@ struct RelayError {
     bool unanswered;  // transport failure, time-out or an error status
     std::string text;
 };
-
-// The client has no "no limit": a year stands for it.
-constexpr seconds unlimited = std::chrono::hours(24 * 365);
 
 std::string transport_text(httplib::Error error) {
     switch (error) {
@@ -74,34 +73,66 @@ std::string status_text(int status) {
                           : fmt::format("HTTP status {} ({} {})", kind, status, reason);
 }
 
-// Sends the request; the body's JSON, or the client's or reader's error text.
+// Sends the request; the body's JSON, or the client's or reader's error text. The reply is
+// read within the read limit and up to max_relay_reply_size bytes.
 std::expected<Json, RelayError> send(const LocalApi& api, const Request& request,
                                       const TimeLimits& limits) {
     httplib::Client client(api.host, api.port);
     client.set_connection_timeout(limits.connect);
-    client.set_read_timeout(limits.read.value_or(unlimited));
-    client.set_write_timeout(limits.write.value_or(unlimited));
-    const httplib::Headers headers{{"X-Ordovan-Token", api.token}};
-    const httplib::Result reply = [&] {
-        if (request.method == "GET") return client.Get(request.path, headers);
-        if (request.method == "POST") {
-            return client.Post(request.path, headers, request.body->dump(), "application/json");
+    client.set_read_timeout(limits.read);
+    client.set_write_timeout(limits.write);
+    const auto deadline = std::chrono::steady_clock::now() + limits.connect + limits.read;
+    httplib::Request sent;
+    sent.method = request.method;
+    sent.path = request.path;
+    sent.headers = {{"X-Ordovan-Token", api.token}};
+    if (request.body) {
+        sent.body = request.body->dump();
+        sent.headers.emplace("Content-Type", "application/json");
+    }
+    std::optional<int> status;  // set once the headers are in
+    std::string body;
+    std::string cut_short = "the reply was cut short";
+    sent.response_handler = [&](const httplib::Response& reply) {
+        status = reply.status;
+        return true;
+    };
+    sent.content_receiver = [&](const char* data, std::size_t size, std::uint64_t,
+                                std::uint64_t) {
+        if (body.size() + size > max_relay_reply_size) {
+            cut_short = fmt::format("the reply is larger than the limit of {} bytes",
+                                    max_relay_reply_size);
+        } else if (std::chrono::steady_clock::now() > deadline) {
+            cut_short = "no complete reply before the read time-out";
+        } else {
+            body.append(data, size);
+            return true;
         }
-        return client.Delete(request.path, headers);
-    }();
+        return false;
+    };
+    const httplib::Result reply = client.send(sent);
     const std::string url = url_of(api, request.path);
-    if (!reply) {
-        return std::unexpected(RelayError{
-            true, fmt::format("error sending request for url ({}): {}", url,
-                              transport_text(reply.error()))});
-    }
-    if (reply->status >= 400) {
+    const int answered_status = reply ? reply->status : status.value_or(0);
+    if (answered_status >= 400) {
         return std::unexpected(
-            RelayError{true, fmt::format("{} for url ({})", status_text(reply->status), url)});
+            RelayError{true, fmt::format("{} for url ({})", status_text(answered_status), url)});
     }
-    auto json = platform::parse_json_strict(reply->body);
+    if (!reply) {
+        // Headers with a success status but no whole body: an unreadable reply, not a silent
+        // backend.
+        const bool unreadable = status.has_value();
+        const std::string reason =
+            unreadable ? cut_short : transport_text(reply.error());
+        return std::unexpected(RelayError{
+            !unreadable, fmt::format("error sending request for url ({}): {}", url, reason)});
+    }
+    auto json = platform::parse_json_strict(body);
     if (!json) return std::unexpected(RelayError{false, json.error()});
     return std::move(*json);
+}
+
+TimeLimits relay_limits(const LocalApi& api) {
+    return {seconds(30), api.reply_time_limit, api.reply_time_limit};
 }
 
 std::expected<Json, std::string> text_error(std::expected<Json, RelayError> reply) {
@@ -156,23 +187,23 @@ std::expected<bool, std::string> resolve_authorization(const LocalApi& api,
     body["client_id"] = std::string(client_id);
     body["authorized"] = authorized;
     body["remember"] = remember;
-    return boolean_of(send(api, {"POST", "/api/local/authorize-client", body}, {}), "authorized");
+    return boolean_of(send(api, {"POST", "/api/local/authorize-client", body}, relay_limits(api)), "authorized");
 }
 
 std::expected<Json, std::string> get_api_access_config(const LocalApi& api) {
-    return text_error(send(api, {"GET", "/api/local/api-access-config", {}}, {}));
+    return text_error(send(api, {"GET", "/api/local/api-access-config", {}}, relay_limits(api)));
 }
 
 std::expected<bool, std::string> set_api_access_mode(const LocalApi& api, std::string_view mode) {
     Json body = Json::object();
     body["mode"] = std::string(mode);
-    return boolean_of(send(api, {"POST", "/api/local/api-access-config", body}, {}), "success");
+    return boolean_of(send(api, {"POST", "/api/local/api-access-config", body}, relay_limits(api)), "success");
 }
 
 std::expected<bool, std::string> revoke_api_client(const LocalApi& api,
                                                    std::string_view client_id) {
     const std::string path = "/api/local/authorized-client/" + encode_path_segment(client_id);
-    return boolean_of(send(api, {"DELETE", path, {}}, {}), "success");
+    return boolean_of(send(api, {"DELETE", path, {}}, relay_limits(api)), "success");
 }
 
 }  // namespace ordovan::commands

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -15,7 +16,12 @@ struct LocalApi {
     std::string host = "127.0.0.1";
     int port = 8001;
     std::string token;  // sent only in the X-Ordovan-Token header of these requests
+    // How long the relays other than get_pending_authorizations wait for a reply.
+    std::chrono::milliseconds reply_time_limit = std::chrono::seconds(30);
 };
+
+// The most a relay reads of a reply; the backend's lists are far smaller.
+inline constexpr std::size_t max_relay_reply_size = std::size_t{1} << 20;
 
 // The backend's list, or {"pending": []} when it cannot be had; bounded in time.
 std::expected<platform::Json, std::string> get_pending_authorizations(const LocalApi& api);

@@ -1,6 +1,7 @@
 // State shared by the shell's handlers for the life of the process.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,6 +29,8 @@ struct AppState {
     const std::vector<std::string> arguments;
     // Task commands and blocking work.
     platform::WorkerPool workers;
+    // The backend relays of the page, one after another in call order.
+    platform::WorkerPool relays{std::chrono::seconds(30), {.threads = 1, .queued = 256}};
 };
 
 }  // namespace ordovan::main

@@ -124,11 +124,11 @@ constexpr ProductCommand product_commands[] = {
     {"get_app_language", Mode::immediate, true},
     {"relaunch_app", Mode::immediate, true},
     {"get_security_token", Mode::immediate, true},
-    {"get_pending_authorizations", Mode::immediate, true},
-    {"resolve_authorization", Mode::immediate, true},
-    {"get_api_access_config", Mode::immediate, true},
-    {"set_api_access_mode", Mode::immediate, true},
-    {"revoke_api_client", Mode::immediate, true},
+    {"get_pending_authorizations", Mode::relay, true},
+    {"resolve_authorization", Mode::relay, true},
+    {"get_api_access_config", Mode::relay, true},
+    {"set_api_access_mode", Mode::relay, true},
+    {"revoke_api_client", Mode::relay, true},
     {"is_dev_mode", Mode::immediate, true},
     {"list_known_editions", Mode::immediate, true},
     {"switch_edition", Mode::immediate, true},
@@ -398,6 +398,7 @@ constexpr CommandRow stand_in_rows[] = {
     {"echo", Mode::immediate, echo},
     {"echo_task", Mode::task, echo},
     {"gated_task", Mode::task, echo_when_opened},
+    {"gated_relay", Mode::relay, echo_when_opened},
     {"three_arguments", Mode::immediate, three_arguments},
     {"throws", Mode::immediate, throws},
     {"throws_task", Mode::task, throws},
@@ -492,6 +493,25 @@ TEST_F(StandInRegistry, TasksAnswerFromWorkersWhenTheirBodiesEndInAnyOrder) {
 
     finish_tasks();
     EXPECT_EQ(answers.now().size(), 2u) << "a task answered twice";
+}
+
+TEST_F(StandInRegistry, RelayWaitsOffTheCallerAndKeepsItsWindowsCallOrder) {
+    Answers main_window;
+    Answers panel;
+    send(main_window, "gated_relay", R"({"text": "relayed"})");
+    send(main_window, "echo", R"({"text": "after"})");
+    send(main_window, "nonexistent", "{}");
+    send(panel, "echo", R"({"text": "other window"})", "panneau-1");
+    EXPECT_TRUE(main_window.now().empty()) << "an answer overtook the waiting relay";
+    ASSERT_EQ(panel.now().size(), 1u) << "another window waited for the relay";
+
+    open_gate();
+    const auto received = main_window.wait_for(3);
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[0].answer, resolved(R"("relayed")"));
+    EXPECT_EQ(received[1].answer, resolved(R"("after")"));
+    EXPECT_EQ(received[2].answer, rejected("command nonexistent not found"));
+    EXPECT_NE(received[0].thread, std::this_thread::get_id());
 }
 
 TEST_F(StandInRegistry, TaskArgumentFailureIsAnsweredOnceFromTheWorker) {

@@ -139,6 +139,49 @@ TEST(LocalApi, PendingListIsBoundedWhenTheBackendNeverAnswers) {
     test_over.set_value();
 }
 
+TEST(LocalApi, RelaysGiveUpOnASilentBackendAfterTheirLimit) {
+    std::promise<void> test_over;
+    std::shared_future<void> over = test_over.get_future().share();
+    FakeBackend silent([over](const httplib::Request&, httplib::Response& response) {
+        over.wait_for(60s);
+        response.set_content("{}", "application/json");
+    });
+    LocalApi api = silent.api();
+    api.reply_time_limit = 300ms;
+    const std::string url = "http://127.0.0.1:" + std::to_string(silent.port);
+    EXPECT_EQ(get_api_access_config(api).error(),
+              "error sending request for url (" + url +
+                  "/api/local/api-access-config): no complete reply before the read time-out");
+    EXPECT_FALSE(revoke_api_client(api, "x").has_value());
+    test_over.set_value();
+}
+
+TEST(LocalApi, RepliesThatCannotBeReadWholeFail) {
+    // Headers announce more than is sent, then the connection closes.
+    FakeBackend cut_short([](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(
+            100, "application/json", [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                sink.write("{\"pending\"", 10);
+                return false;
+            });
+    });
+    const std::string cut_url = "http://127.0.0.1:" + std::to_string(cut_short.port);
+    EXPECT_EQ(get_pending_authorizations(cut_short.api()).error(),
+              "error sending request for url (" + cut_url +
+                  "/api/local/pending-authorizations): the reply was cut short");
+
+    FakeBackend huge(answering(200, "[" + std::string(max_relay_reply_size, ' ') + "]"));
+    const std::string huge_url = "http://127.0.0.1:" + std::to_string(huge.port);
+    EXPECT_EQ(get_api_access_config(huge.api()).error(),
+              "error sending request for url (" + huge_url +
+                  "/api/local/api-access-config): the reply is larger than the limit of 1048576 "
+                  "bytes");
+    EXPECT_EQ(get_pending_authorizations(huge.api()).error(),
+              "error sending request for url (" + huge_url +
+                  "/api/local/pending-authorizations): the reply is larger than the limit of "
+                  "1048576 bytes");
+}
+
 TEST(LocalApi, NothingIsPrinted) {
     platform::CapturedLines lines;
     FakeBackend backend(answering(401, "{}"));
