@@ -84,6 +84,8 @@ public:
     virtual std::expected<void, std::string> hide() = 0;
     // Closes the window as the user would, without asking the close handler.
     virtual std::expected<void, std::string> close() = 0;
+    // Asks for the window to close as its close button does: the close handler decides.
+    virtual std::expected<void, std::string> request_close() = 0;
     virtual std::expected<void, std::string> set_focus() = 0;
     virtual std::expected<void, std::string> unminimize() = 0;
     virtual std::expected<void, std::string> set_title(std::string_view title) = 0;

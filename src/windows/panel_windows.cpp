@@ -7,6 +7,7 @@
 #include <fmt/ranges.h>
 
 #include "commands/local_api.h"
+#include "main/app_settings.h"
 
 namespace ordovan::windows {
 
@@ -149,6 +150,8 @@ std::expected<std::string, std::string> open_panel_window(
 std::expected<void, std::string> close_window(shell::Shell& shell, std::string_view label) {
     const auto window = shell.find_window(label);
     if (!window) return {};
+    // The main window closes only by the close rules: hidden, or the backend stopped first.
+    if (label == main::main_window_label) return window->request_close();
     return window->close();
 }
 

@@ -49,6 +49,10 @@ std::expected<void, std::string> RecordingWindow::hide() {
     return done;
 }
 
+std::expected<void, std::string> RecordingWindow::request_close() {
+    return record("request_close");
+}
+
 std::expected<void, std::string> RecordingWindow::close() {
     auto done = record("close");
     if (done) {

@@ -268,5 +268,14 @@ TEST_F(PanelWindows, CloseMoveAndGeometryOfAnyLabel) {
               rejected("command fenetre_panneau_fermer missing required key label"));
 }
 
+TEST_F(PanelWindows, ClosingTheMainWindowByLabelGoesThroughTheCloseRules) {
+    EXPECT_EQ(caller.call("fenetre_panneau_fermer", R"({"label": "main"})"), resolved("null"));
+    const auto main_window = shell.recording_window("main");
+    const auto actions = main_window->actions();
+    ASSERT_FALSE(actions.empty());
+    EXPECT_EQ(actions.back(), "request_close");
+    EXPECT_FALSE(main_window->closed()) << "the main window was destroyed past the close rules";
+}
+
 }  // namespace
 }  // namespace ordovan::windows

@@ -63,6 +63,13 @@ Done QtWindow::close() {
     });
 }
 
+Done QtWindow::request_close() {
+    return with_window([](ShellWindow& window) -> Done {
+        window.close();
+        return {};
+    });
+}
+
 Done QtWindow::set_focus() {
     return with_window([](ShellWindow& window) -> Done {
         window.raise();

@@ -18,6 +18,7 @@ public:
     std::expected<void, std::string> show() override;
     std::expected<void, std::string> hide() override;
     std::expected<void, std::string> close() override;
+    std::expected<void, std::string> request_close() override;
     std::expected<void, std::string> set_focus() override;
     std::expected<void, std::string> unminimize() override;
     std::expected<void, std::string> set_title(std::string_view title) override;
