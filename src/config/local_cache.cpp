@@ -31,7 +31,12 @@ std::expected<std::uint64_t, std::string> clear_local_cache(std::string_view app
     if (!local) return std::unexpected("LOCALAPPDATA introuvable");
     const fs::path cache = *local / platform::path_from_utf8(appdata_subdir) / "cache";
     std::error_code error;
-    if (!fs::exists(fs::symlink_status(cache, error))) return 0;
+    // Through a link to where it leads: a dangling link is no folder, so nothing is removed.
+    const fs::file_status found = fs::status(cache, error);
+    if (!fs::exists(found)) return 0;
+    if (!fs::is_directory(found)) {
+        return std::unexpected(std::make_error_code(std::errc::not_a_directory).message());
+    }
     const std::uint64_t counted = bytes_of_direct_files(cache);
     fs::remove_all(cache, error);
     if (error) return std::unexpected(error.message());

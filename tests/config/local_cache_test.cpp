@@ -37,6 +37,19 @@ TEST_F(LocalCache, NoCacheFolderAnswersZeroAndCreatesNothing) {
     EXPECT_FALSE(fs::exists(folders.local() / "Ordovan"));
 }
 
+TEST_F(LocalCache, ADanglingLinkOrAPlainFileIsNoCacheFolder) {
+    fs::create_directories(cache.parent_path());
+    fs::create_symlink(folders.local() / "nowhere", cache);
+    EXPECT_EQ(clear_local_cache("Ordovan").value(), 0u);
+    EXPECT_TRUE(fs::is_symlink(cache)) << "the link was replaced";
+    EXPECT_FALSE(fs::exists(folders.local() / "nowhere"));
+
+    fs::remove(cache);
+    write_file(cache, "not a folder");
+    EXPECT_EQ(clear_local_cache("Ordovan").error(), "Not a directory");
+    EXPECT_TRUE(fs::is_regular_file(cache)) << "the file was removed";
+}
+
 TEST_F(LocalCache, NoLocalDataFolder) {
     for (const char* name : {"LOCALAPPDATA", "XDG_DATA_HOME", "HOME"}) {
         folders.environment().unset(name);
