@@ -5,6 +5,7 @@
 
 #include <fmt/ranges.h>
 
+#include "config/executable_dir.h"
 #include "editions/edition.h"
 #include "platform/diagnostics.h"
 #include "platform/environment.h"
@@ -37,7 +38,7 @@ void add_provided_modules(const platform::Json& declaration, std::vector<std::st
 }  // namespace
 
 std::optional<fs::path> addons_root(std::string_view appdata_subdir,
-                                    const std::optional<fs::path>& program_folder) {
+                                    const fs::path& program_folder) {
     if (auto configured = platform::environment_variable("ORDOVAN_ADDONS_DIR")) {
         fs::path root = platform::path_from_utf8(*configured);
         if (is_existing_directory(root)) return root;
@@ -47,10 +48,8 @@ std::optional<fs::path> addons_root(std::string_view appdata_subdir,
         fs::path candidate = *user_data / platform::path_from_utf8(appdata_subdir) / "complements";
         if (is_existing_directory(candidate)) return candidate;
     }
-    if (program_folder) {
-        fs::path candidate = *program_folder / "complements";
-        if (is_existing_directory(candidate)) return candidate;
-    }
+    fs::path candidate = program_folder / "complements";
+    if (is_existing_directory(candidate)) return candidate;
     return std::nullopt;
 }
 
@@ -92,7 +91,9 @@ std::vector<std::string> read_addon_modules(const fs::path& root) {
 
 const std::vector<std::string>& addon_modules() {
     static const std::vector<std::string> modules = [] {
-        auto root = addons_root(current_edition().appdata_subdir, platform::executable_folder());
+        // "." stands for a program folder that cannot be found, as for every file beside the
+        // program.
+        auto root = addons_root(current_edition().appdata_subdir, config::executable_dir());
         return root ? read_addon_modules(*root) : std::vector<std::string>{};
     }();
     return modules;

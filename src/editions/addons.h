@@ -11,8 +11,8 @@ namespace ordovan::editions {
 
 // ORDOVAN_ADDONS_DIR alone when set; otherwise the first existing folder of
 // <user data folder>/<appdata_subdir>/complements and <program folder>/complements.
-std::optional<std::filesystem::path> addons_root(
-    std::string_view appdata_subdir, const std::optional<std::filesystem::path>& program_folder);
+std::optional<std::filesystem::path> addons_root(std::string_view appdata_subdir,
+                                                 const std::filesystem::path& program_folder);
 
 // Every module named by the add-ons under `root`, each once, in discovery order; faulty
 // add-ons are skipped after a line on standard error.

@@ -52,6 +52,15 @@ TEST_F(AddonsRoot, UserFolderThenProgramFolder) {
               folders.roaming() / "Ordovan" / "complements");
 }
 
+TEST_F(AddonsRoot, AnUnknownProgramFolderReadsAsTheCurrentOne) {
+    const fs::path before = fs::current_path();
+    fs::create_directories(program_root());
+    fs::current_path(program.path());
+    const auto root = addons_root("Ordovan", ".");
+    fs::current_path(before);
+    EXPECT_EQ(root, fs::path(".") / "complements");
+}
+
 TEST_F(AddonsRoot, PlainFileIsNotARoot) {
     write_file(program_root(), "not a folder");
     EXPECT_EQ(addons_root("Ordovan", program.path()), std::nullopt);
