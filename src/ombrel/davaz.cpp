@@ -2,6 +2,12 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
 #include <fmt/format.h>
 
 #include "platform/files.h"
@@ -30,16 +36,31 @@ std::string transport_text(httplib::Error error) {
 std::expected<RunStep, std::string> run_on_davaz(const DavazEndpoint& endpoint,
                                                  const std::string& lowered_model) {
     httplib::Client client(endpoint.host, endpoint.port);
-    // The client bounds each phase; on the loopback the connection is at once, so the limit
-    // falls on the wait for the reply.
+    // The client bounds each phase by itself; the watch below ends the whole request at the
+    // deadline, however slowly the reply trickles in.
     client.set_connection_timeout(endpoint.time_limit);
     client.set_read_timeout(endpoint.time_limit);
     client.set_write_timeout(endpoint.time_limit);
-    const httplib::Result reply = client.Post(run_path, lowered_model, "application/json");
+    std::atomic<bool> overdue = false;
+    httplib::Result reply = [&] {
+        std::mutex lock;
+        std::condition_variable_any woken;  // only by the stop request
+        std::jthread deadline_watch([&](std::stop_token request_over) {
+            std::unique_lock guard(lock);
+            if (!woken.wait_for(guard, request_over, endpoint.time_limit, [] { return false; }) &&
+                !request_over.stop_requested()) {
+                overdue = true;
+                client.stop();
+            }
+        });
+        return client.Post(run_path, lowered_model, "application/json");
+    }();
     if (!reply) {
+        const std::string reason =
+            overdue ? "no complete reply before the time limit" : transport_text(reply.error());
         return std::unexpected(fmt::format(
             "Davaz est injoignable : error sending request for url (http://{}:{}{}): {}",
-            endpoint.host, endpoint.port, run_path, transport_text(reply.error())));
+            endpoint.host, endpoint.port, run_path, reason));
     }
     const bool readable = platform::is_valid_utf8(reply->body);
     if (reply->status < 400) {

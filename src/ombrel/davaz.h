@@ -11,7 +11,8 @@ namespace ordovan::ombrel {
 struct DavazEndpoint {
     std::string host = "127.0.0.1";
     int port = 8001;
-    std::chrono::seconds time_limit{600};
+    // For the whole request, from connecting to the reply's last byte.
+    std::chrono::milliseconds time_limit = std::chrono::seconds(600);
 };
 
 // What a run step gives the run's reply.

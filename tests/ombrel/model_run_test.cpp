@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "lowered_model.h"
+#include "ombrel/davaz.h"
 #include "ombrel/text.h"
 #include "ombrel_fixture.h"
 #include "platform/process.h"
@@ -196,6 +198,30 @@ TEST_F(ModelRun, DavazRunsTheLoweredModelAsTheToolWroteIt) {
     EXPECT_EQ(results, R"({"status":"ok","results":{"a":2.0,"b":6.0}})");
     const Answer native = call("ombrel_executer", run_arguments(47, model));
     EXPECT_EQ(Json::parse(native.value["resultats"].get<std::string>()), Json::parse(results));
+}
+
+TEST(Davaz, OneDeadlineBoundsTheWholeRequest) {
+    // Each byte comes well within any per-read time-out; only a deadline for the whole
+    // request ends it.
+    std::atomic<bool> test_over = false;
+    ::ordovan::testing::LocalServer trickling{[&](httplib::Server& server) {
+        server.Post("/api/nexus/ombrel/run", [&](const httplib::Request&,
+                                                  httplib::Response& response) {
+            response.set_chunked_content_provider(
+                "application/json", [&](std::size_t, httplib::DataSink& sink) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    return !test_over && sink.write(" ", 1);
+                });
+        });
+    }};
+    const auto outcome =
+        run_on_davaz({"127.0.0.1", trickling.port(), std::chrono::milliseconds(400)}, "{}");
+    test_over = true;
+    EXPECT_EQ(outcome.error(),
+              fmt::format("Davaz est injoignable : error sending request for url "
+                          "(http://127.0.0.1:{}/api/nexus/ombrel/run): no complete reply before "
+                          "the time limit",
+                          trickling.port()));
 }
 
 TEST_F(ModelRun, DavazErrorStatusesBecomeCodes) {
