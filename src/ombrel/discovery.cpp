@@ -95,7 +95,11 @@ std::vector<ToolLocation> ombrel_candidates(const fs::path& shell_folder) {
 
 std::optional<ToolLocation> locate_ombrel(const fs::path& shell_folder) {
     for (ToolLocation& candidate : ombrel_candidates(shell_folder)) {
-        if (is_existing_file(candidate.path)) return std::move(candidate);
+        if (!is_existing_file(candidate.path)) continue;
+        // A bare name was found in the current folder; started as it is, it would be looked
+        // up on the search path and another program could run.
+        if (!candidate.path.has_parent_path()) candidate.path = fs::path(".") / candidate.path;
+        return std::move(candidate);
     }
     if (starts_from_search_path())
         return ToolLocation{fs::path(tool_file_name), origin::search_path};

@@ -250,6 +250,19 @@ TEST_F(Discovery, InfoWithoutVersionWhenTheProbeFails) {
     EXPECT_EQ(info["version"], nullptr);
 }
 
+TEST_F(Discovery, APinnedBareNameIsTheFileInTheCurrentFolder) {
+    const fs::path before = fs::current_path();
+    fs::create_directories(place("here"));
+    fs::copy_file(demo_tool(), place("here") / tool);
+    fs::current_path(place("here"));
+    ombrel_epingler(tool, std::nullopt);
+    const auto located = locate_ombrel(place("shell"));
+    fs::current_path(before);
+    ASSERT_TRUE(located);
+    EXPECT_EQ(located->path, fs::path(".") / tool);
+    EXPECT_EQ(located->origin, origin::pinned_path);
+}
+
 TEST_F(Discovery, InfoForATrueSearchPathToolReportsTheBareName) {
     fs::create_symlink(demo_tool(), search_path() / tool);
     EXPECT_EQ(call("ombrel_info").value.dump(),
