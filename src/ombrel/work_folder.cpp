@@ -52,6 +52,12 @@ fs::path timed_folder() {
 }
 
 std::expected<void, std::string> prepare_folder(const fs::path& folder) {
+    // Without a usable temporary folder the name is relative, and the tool, which runs inside
+    // its work folder, would not find it.
+    if (!folder.is_absolute()) {
+        return std::unexpected(fmt::format(
+            "Répertoire de travail : no usable temporary folder for {}", folder.string()));
+    }
     remove_folder(folder);
     std::error_code error;
     if (folder.has_parent_path()) {

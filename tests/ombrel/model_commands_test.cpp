@@ -156,6 +156,14 @@ TEST_F(ToolCommands, AWorkFolderThatCannotBeMade) {
 }
 #endif
 
+TEST(WorkFolder, ARelativeFolderIsRefused) {
+    const auto prepared = prepare_folder("ordovan-ombrel-7");
+    ASSERT_FALSE(prepared);
+    EXPECT_EQ(prepared.error(),
+              "Répertoire de travail : no usable temporary folder for ordovan-ombrel-7");
+    EXPECT_FALSE(std::filesystem::exists("ordovan-ombrel-7"));
+}
+
 TEST(WorkFolder, AModelThatCannotBeWritten) {
     ::ordovan::testing::TempDir place;
     const auto written = write_model(place / "missing", "a = 1");
