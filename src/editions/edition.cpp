@@ -49,6 +49,13 @@ std::expected<void, std::string> read_list_field(const Json& object, std::string
     return {};
 }
 
+// The user's folders are joined with it, and the cache under it is deleted: only one plain
+// folder name keeps that inside them.
+bool is_plain_folder_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
 }  // namespace
 
 std::expected<EditionManifest, std::string> parse_edition_manifest(std::string_view text) {
@@ -71,6 +78,10 @@ std::expected<EditionManifest, std::string> parse_edition_manifest(std::string_v
              read_list_field(*document, "modules_embarques", edition.modules_embarques),
          }) {
         if (!read) return std::unexpected(read.error());
+    }
+    if (!is_plain_folder_name(edition.appdata_subdir)) {
+        return std::unexpected(fmt::format(
+            "`appdata_subdir` is not one plain folder name: \"{}\"", edition.appdata_subdir));
     }
     return edition;
 }

@@ -4,7 +4,10 @@
 
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "platform/diagnostics.h"
+#include "platform/json.h"
 #include "support/temp_dir.h"
 
 namespace ordovan::editions {
@@ -92,6 +95,21 @@ TEST(LoadEdition, UnusableManifestsFallBackWithTheirLine) {
          "[Edition] Parsing JSON echoue : invalid type for `short_name`"},
         {"not UTF-8", "{\"id\": \"\xE9\", \"display_name\": \"X\"}", "[Edition] Lecture "},
     };
+    constexpr std::string_view unsafe_folders[] = {"..", ".", "", "a/b", "/home/user", "C:\\x",
+                                                   "..\\..", "x:y"};
+    for (const std::string_view folder : unsafe_folders) {
+        TempDir dir;
+        write_file(dir / "edition_manifest.json",
+                   platform::Json{{"id", "x"}, {"display_name", "X"}, {"appdata_subdir", folder}}
+                       .dump());
+        CapturedLines lines;
+        EXPECT_EQ(load_edition(dir.path()), default_edition()) << folder;
+        ASSERT_EQ(lines.error().size(), 1u) << folder;
+        EXPECT_EQ(lines.error()[0],
+                  fmt::format("[Edition] Parsing JSON echoue : `appdata_subdir` is not one plain "
+                              "folder name: \"{}\", fallback Ordovan",
+                              folder));
+    }
     for (const Case& c : cases) {
         TempDir dir;
         write_file(dir / "edition_manifest.json", c.contents);
