@@ -33,7 +33,8 @@ fs::path prepare_boot_log_path(std::string_view appdata_subdir) {
 BootTrace::BootTrace(fs::path file, Clock::time_point start)
     : file_(std::move(file)), start_(start) {}
 
-void BootTrace::restart() const { platform::open_file(file_, "wb"); }
+// The log may be in the shared temporary folder: a link planted there is not followed.
+void BootTrace::restart() const { platform::open_file_without_links(file_, true); }
 
 void BootTrace::step(std::string_view text, std::optional<std::uint64_t> took_ms) const {
     const auto elapsed =
@@ -41,7 +42,7 @@ void BootTrace::step(std::string_view text, std::optional<std::uint64_t> took_ms
     const std::string line = format_boot_line(static_cast<std::uint64_t>(elapsed), text, took_ms);
     // One write of the whole line, so lines of concurrent threads never mix.
     const std::string record = line + "\r\n";
-    if (auto file = platform::open_file(file_, "ab")) {
+    if (auto file = platform::open_file_without_links(file_, false)) {
         std::setvbuf(file.get(), nullptr, _IOFBF, record.size());
         std::fwrite(record.data(), 1, record.size(), file.get());
     }

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
-#include <atomic>
+#include <array>
+#include <cstddef>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -8,6 +9,8 @@
 #include <system_error>
 
 #include <fmt/format.h>
+
+#include "platform/random.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -39,15 +42,15 @@ int flush_to_disk(std::FILE* file) {
     return 0;
 }
 
-fs::path temporary_sibling(const fs::path& path) {
-    static std::atomic<unsigned> counter{0};
-#ifdef _WIN32
-    const int pid = _getpid();
-#else
-    const int pid = ::getpid();
-#endif
+// A name nobody can guess, so that no one can place a file or link there first; the file is
+// created exclusively anyway.
+std::expected<fs::path, std::string> temporary_sibling(const fs::path& path) {
+    std::array<std::byte, 8> random{};
+    if (auto filled = fill_random(random); !filled) return std::unexpected(filled.error());
     fs::path name = path.filename();
-    name += fmt::format(".{}.{}.tmp", pid, counter.fetch_add(1));
+    name += ".";
+    for (const std::byte byte : random) name += fmt::format("{:02x}", static_cast<unsigned>(byte));
+    name += ".tmp";
     return path.parent_path() / name;
 }
 
@@ -111,11 +114,27 @@ std::string over_limit_text(std::uint64_t limit) {
 }  // namespace
 
 File open_file(const fs::path& path, const char* mode) {
+    // Never inherited by the processes the shell starts.
 #ifdef _WIN32
-    const std::wstring wide_mode(mode, mode + std::char_traits<char>::length(mode));
+    std::wstring wide_mode(mode, mode + std::char_traits<char>::length(mode));
+    wide_mode += L'N';
     return File(_wfopen(path.c_str(), wide_mode.c_str()));
 #else
-    return File(std::fopen(path.c_str(), mode));
+    const std::string own_mode = std::string(mode) + "e";
+    return File(std::fopen(path.c_str(), own_mode.c_str()));
+#endif
+}
+
+File open_file_without_links(const fs::path& path, bool truncate) {
+#ifdef _WIN32
+    return open_file(path, truncate ? "wb" : "ab");
+#else
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (truncate ? O_TRUNC : O_APPEND);
+    const int fd = ::open(path.c_str(), flags, 0600);
+    if (fd < 0) return nullptr;
+    File file(::fdopen(fd, truncate ? "wb" : "ab"));
+    if (!file) ::close(fd);
+    return file;
 #endif
 }
 
@@ -227,7 +246,9 @@ bool is_valid_utf8(std::string_view bytes) {
 
 std::expected<void, std::string> replace_file_atomically(const fs::path& path,
                                                           std::string_view contents) {
-    const fs::path temporary = temporary_sibling(path);
+    const auto sibling = temporary_sibling(path);
+    if (!sibling) return std::unexpected(sibling.error());
+    const fs::path& temporary = *sibling;
     auto fail = [&](int error) -> std::expected<void, std::string> {
         std::error_code ignored;
         fs::remove(temporary, ignored);

@@ -16,8 +16,13 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// std::fopen with a path (wide on Windows); null on failure, with errno set.
+// std::fopen with a path (wide on Windows), never inherited by child processes; null on
+// failure, with errno set.
 File open_file(const std::filesystem::path& path, const char* mode);
+
+// For writing, appending or truncated, created private to the user when missing. On POSIX a
+// link at the path is refused rather than followed, for files in folders others can write.
+File open_file_without_links(const std::filesystem::path& path, bool truncate);
 
 // The file's bytes, or the system's error text.
 std::expected<std::string, std::string> read_file_bytes(const std::filesystem::path& path);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "support/temp_dir.h"
@@ -76,6 +77,22 @@ TEST(ReadRegularFile, OnlyRegularFilesUpToTheLimit) {
     for (const Case& c : cases) EXPECT_EQ(read_regular_file(c.path, c.limit), c.bytes) << c.path;
     EXPECT_EQ(read_regular_utf8_file(dir / "latin1.txt", 100).error(),
               "stream did not contain valid UTF-8");
+}
+
+TEST(OpenFile, NeverInheritedAndLinksRefusedWhereAsked) {
+    TempDir dir;
+    File file = open_file(dir / "own.txt", "wb");
+    ASSERT_TRUE(file);
+    EXPECT_NE(::fcntl(fileno(file.get()), F_GETFD) & FD_CLOEXEC, 0);
+
+    write_file(dir / "target", "kept");
+    fs::create_symlink(dir / "target", dir / "planted");
+    EXPECT_FALSE(open_file_without_links(dir / "planted", false));
+    EXPECT_FALSE(open_file_without_links(dir / "planted", true));
+    EXPECT_EQ(read_file(dir / "target"), "kept");
+    File log = open_file_without_links(dir / "boot.log", false);
+    ASSERT_TRUE(log);
+    EXPECT_NE(::fcntl(fileno(log.get()), F_GETFD) & FD_CLOEXEC, 0);
 }
 
 TEST(ReplaceFileAtomically, ReplacesWholeAndLeavesNoTemporary) {

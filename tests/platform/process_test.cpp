@@ -274,6 +274,21 @@ TEST(ProcessOutput, StreamsAreCapturedApart) {
     EXPECT_EQ(result->standard_error, "to standard error");
 }
 
+TEST(ProcessStart, TheChildGetsNoOtherDescriptorOfTheShell) {
+    // Opened as carelessly as a library might: without close-on-exec.
+    const int leaked = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 0);
+    ProcessOptions options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "if [ -e /proc/$$/fd/" + std::to_string(leaked) +
+                                   " ]; then echo open; else echo closed; fi"};
+    options.output = OutputMode::capture;
+    auto result = run(options);
+    ::close(leaked);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->standard_output, "closed\n");
+}
+
 TEST_F(ProcessTest, FloodOnBothStreamsIsReadWithoutDeadlock) {
     constexpr std::size_t bytes = 8 * 1024 * 1024;
     // The same bytes the child writes (flood_byte there).

@@ -176,6 +176,8 @@ int prepare_child(const ProcessOptions& options, int output, int error, SpawnFil
                                                 0));
         step(::posix_spawn_file_actions_adddup2(actions.get(), STDOUT_FILENO, STDERR_FILENO));
     }
+    // The child keeps its three standard streams and nothing else of the shell's.
+    step(::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1));
 
     // A group of its own lets kill_process_tree reach every descendant. Signal handling starts
     // afresh: signals the shell blocks or ignores (SIGPIPE) must not stay so in its tools.
