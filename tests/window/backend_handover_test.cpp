@@ -176,6 +176,19 @@ TEST(QuitProbe, ClosesTheMainWindow) {
     ADD_FAILURE() << "the process should have ended";
 }
 
+// The same, the page closing its own window by label.
+TEST(QuitProbe, ClosesTheMainWindowByLabel) {
+    if (!platform::environment_variable("ORDOVAN_QUIT_PROBE_FILE")) GTEST_SKIP();
+    ShellUnderTest app(placeholder_url.toStdString(), false, with_backend());
+    ASSERT_TRUE(wait_until(handed_over, 60s));
+    std::ofstream(*platform::environment_variable("ORDOVAN_QUIT_PROBE_FILE"))
+        << *backend_id(app);
+    ASSERT_TRUE(config::set_close_behavior(config::ui_state_path(), "quitter").has_value());
+    (void)run_async("main", QStringLiteral(
+        "return window.ordovanShell.invoke('fenetre_panneau_fermer', {label: 'main'});"));
+    ADD_FAILURE() << "the process should have ended";
+}
+
 TEST(QuitProbe, QuitsFromTheTrayWithoutABackend) {
     if (!platform::environment_variable("ORDOVAN_QUIT_PROBE_FILE")) GTEST_SKIP();
     ShellUnderTest app(placeholder_url.toStdString(), false);
@@ -205,16 +218,20 @@ ProbeRun run_probe(const char* test) {
 }
 
 TEST(Quitting, ClosingUnderQuitterStopsTheBackendAndEndsWithZero) {
-    const ProbeRun run = run_probe("ClosesTheMainWindow");
-    EXPECT_EQ(run.exit_code, 0) << run.output;
-    const platform::ProcessId backend = std::stoll(run.recorded);
-    EXPECT_FALSE(platform::process_running(backend));
-    std::size_t at = 0;
-    for (const char* line : {"[Diagnostic] CloseRequested recu a ",
-                             "[App] Fermeture demandée - arrêt du backend...",
-                             "shutdown requested by desktop-close", "[App] Backend arrêté"}) {
-        at = run.output.find(line, at);
-        EXPECT_NE(at, std::string::npos) << line << " in\n" << run.output;
+    // By the window's close button, and by the page asking to close the window by label.
+    for (const char* probe : {"ClosesTheMainWindow", "ClosesTheMainWindowByLabel"}) {
+        SCOPED_TRACE(probe);
+        const ProbeRun run = run_probe(probe);
+        EXPECT_EQ(run.exit_code, 0) << run.output;
+        const platform::ProcessId backend = std::stoll(run.recorded);
+        EXPECT_FALSE(platform::process_running(backend));
+        std::size_t at = 0;
+        for (const char* line : {"[Diagnostic] CloseRequested recu a ",
+                                 "[App] Fermeture demandée - arrêt du backend...",
+                                 "shutdown requested by desktop-close", "[App] Backend arrêté"}) {
+            at = run.output.find(line, at);
+            EXPECT_NE(at, std::string::npos) << line << " in\n" << run.output;
+        }
     }
 }
 
