@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -77,17 +76,22 @@ public:
 
     bool is_open() const { return fd_ >= 0; }
 
-    // Size of the file when it is a regular one; nothing for any other kind.
-    std::expected<std::optional<std::uint64_t>, int> regular_size() const {
+    // Size of the file when it is a regular one; otherwise why it cannot be read.
+    std::expected<std::uint64_t, std::string> regular_size() const {
 #ifdef _WIN32
         struct _stat64 info {};
-        if (_fstat64(fd_, &info) != 0) return std::unexpected(errno);
-        if ((info.st_mode & _S_IFMT) != _S_IFREG) return std::nullopt;
+        if (_fstat64(fd_, &info) != 0) return std::unexpected(errno_text(errno));
+        const int kind = info.st_mode & _S_IFMT;
+        const bool regular = kind == _S_IFREG;
+        const bool folder = kind == _S_IFDIR;
 #else
         struct stat info {};
-        if (::fstat(fd_, &info) != 0) return std::unexpected(errno);
-        if (!S_ISREG(info.st_mode)) return std::nullopt;
+        if (::fstat(fd_, &info) != 0) return std::unexpected(errno_text(errno));
+        const bool regular = S_ISREG(info.st_mode);
+        const bool folder = S_ISDIR(info.st_mode);
 #endif
+        if (folder) return std::unexpected(errno_text(EISDIR));
+        if (!regular) return std::unexpected("not a regular file");
         return static_cast<std::uint64_t>(info.st_size);
     }
 
@@ -180,11 +184,10 @@ std::expected<std::string, std::string> read_regular_file(const fs::path& path,
     ReadDescriptor file(path);
     if (!file.is_open()) return std::unexpected(errno_text(errno));
     auto size = file.regular_size();
-    if (!size) return std::unexpected(errno_text(size.error()));
-    if (!*size) return std::unexpected("not a regular file");
-    if (**size > limit) return std::unexpected(over_limit_text(limit));
+    if (!size) return std::unexpected(size.error());
+    if (*size > limit) return std::unexpected(over_limit_text(limit));
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(**size));
+    bytes.reserve(static_cast<std::size_t>(*size));
     char buffer[64 * 1024];
     for (;;) {
         const long count = file.read_some(buffer, sizeof buffer);

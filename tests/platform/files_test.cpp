@@ -69,7 +69,7 @@ TEST(ReadRegularFile, OnlyRegularFilesUpToTheLimit) {
     const Case cases[] = {
         {dir / "ten.txt", 10, "0123456789"},
         {dir / "ten.txt", 9, std::unexpected("the file is larger than the limit of 9 bytes")},
-        {dir / "folder", 100, std::unexpected("not a regular file")},
+        {dir / "folder", 100, std::unexpected("Is a directory")},
         {dir / "pipe", 100, std::unexpected("not a regular file")},
         {"/dev/zero", 100, std::unexpected("not a regular file")},
         {dir / "missing", 100, std::unexpected("No such file or directory")},

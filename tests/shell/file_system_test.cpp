@@ -53,7 +53,7 @@ TEST_F(FileSystemGroup, FailuresCarryTheSystemMessageAndThePath) {
         {"readFile", {{"path", missing}}, "failed to read '" + missing + "': No such file or directory"},
         {"readFile", {{"path", "/dev/zero"}}, "failed to read '/dev/zero': not a regular file"},
         {"readTextFile", {{"path", at("folder")}},
-         "failed to read '" + at("folder") + "': not a regular file"},
+         "failed to read '" + at("folder") + "': Is a directory"},
         {"readTextFile", {{"path", at("latin1.txt")}},
          "failed to read '" + at("latin1.txt") + "': stream did not contain valid UTF-8"},
         {"writeTextFile", {{"path", at("missing/x.txt")}, {"contents", ""}},

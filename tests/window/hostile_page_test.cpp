@@ -89,7 +89,7 @@ TEST(HostilePage, EveryCallIsRefusedOrBoundedAndTheShellStillAnswers) {
     EXPECT_EQ(out["files"],
               Json::array({Json{{"error", "failed to read '/dev/zero': not a regular file"}},
                            Json{{"error", "failed to read '" + root + "/pipe': not a regular file"}},
-                           Json{{"error", "failed to read '" + root + "/folder': not a regular file"}},
+                           Json{{"error", "failed to read '" + root + "/folder': Is a directory"}},
                            Json{{"error", "failed to read '" + root +
                                               "/huge': the file is larger than the limit of "
                                               "268435456 bytes"}},
