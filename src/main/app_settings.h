@@ -16,6 +16,7 @@ inline constexpr std::string_view app_version = "2.0.0";
 inline constexpr std::string_view app_identifier = "com.ordovan.app";
 inline constexpr std::string_view app_description =
     "Ordovan - Advanced Isotopic Analysis and Geographic Tracing";
+inline constexpr std::string_view app_organization = "Ordovan";
 inline constexpr std::array<std::string_view, 7> bundle_icons{
     "icons/32x32.png",   "icons/128x128.png", "icons/128x128@2x.png", "icons/256x256.png",
     "icons/512x512.png", "icons/icon.ico",    "icons/icon.png",

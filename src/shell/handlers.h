@@ -73,10 +73,14 @@ using EmbeddedPagePreparer = std::function<std::string(std::string_view page_nam
                                                        std::string_view html)>;
 
 struct AppDefinition {
+    // Also the window class and the name of the desktop entry.
     std::string name;
     std::string version;
     std::string identifier;
     std::string description;
+    std::string organization;
+    // The application's icon in its sizes, among the embedded icons: every window shows it.
+    std::vector<std::string> icons;
     std::string tray_icon;  // an image among the embedded icons
     std::vector<TrayMenuItem> tray_menu;
     // Shown by every window whose spec asks for a menu bar.

@@ -14,6 +14,7 @@
 
 #include "platform/diagnostics.h"
 #include "shell/events.h"
+#include "shell/qt/app_identity.h"
 #include "shell/qt/embedded_scheme.h"
 #include "shell/qt/page_api.h"
 #include "shell/qt/qt_window.h"
@@ -230,8 +231,7 @@ int run_qt_shell(int argc, char** argv, AppDefinition definition) {
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     register_embedded_scheme();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromStdString(definition.name));
-    QApplication::setApplicationVersion(QString::fromStdString(definition.version));
+    apply_app_identity(definition);
     QApplication::setQuitOnLastWindowClosed(false);
     QtShell shell(std::move(definition));
     if (auto started = shell.start(); !started) {

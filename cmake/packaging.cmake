@@ -1,0 +1,106 @@
+# Installation and the Debian packages built from it.
+#
+# The install tree is a whole system tree, so `cmake --install build --prefix /` installs the
+# application and `--prefix <folder>` (or DESTDIR) stages it:
+#   opt/ordovan/                   the application folder: the shell; with the demo component
+#                                  the demo backend and tool in the shell's backend layout
+#   usr/bin/ordovan                the launcher, a link to the shell in the application folder
+#   usr/share/applications/        the desktop entry
+#   usr/share/icons/hicolor/       the application icon in its sizes
+#   usr/share/man/, usr/share/doc/ the manual page, copyright and changelog of each package
+# Two components become two packages: `shell` is ordovan, `demo` is the optional ordovan-demo.
+
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
+  set(CMAKE_INSTALL_PREFIX "/" CACHE PATH "Root of the installed system tree" FORCE)
+endif()
+# Packaging and installing need only the programs they carry, built beforehand.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+set(ORDOVAN_PACKAGE_MAINTAINER "Ordovan <packages@ordovan.com>" CACHE STRING
+  "Maintainer of the Debian packages")
+
+# The package's version is the program's own.
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/main/app_settings.h app_version_line REGEX " app_version = ")
+if(NOT app_version_line MATCHES "\"${PROJECT_VERSION}\"")
+  message(FATAL_ERROR "app_version in src/main/app_settings.h is not ${PROJECT_VERSION}")
+endif()
+
+set(app_folder opt/ordovan)
+set(packaging_source ${PROJECT_SOURCE_DIR}/packaging)
+set(packaging_binary ${PROJECT_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${packaging_binary})
+
+# The shell finds its folder through the resolved link, so the launcher is a plain link.
+file(CREATE_LINK /${app_folder}/ordovan ${packaging_binary}/ordovan SYMBOLIC)
+
+# Compressed without a name or time stamp, so that the same sources give the same packages.
+function(ordovan_gzip input output)
+  execute_process(COMMAND gzip -9 -n -c ${input} OUTPUT_FILE ${output}
+    COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+configure_file(${packaging_source}/ordovan.1 ${packaging_binary}/ordovan.1 @ONLY)
+configure_file(${packaging_source}/changelog ${packaging_binary}/changelog @ONLY)
+configure_file(${packaging_source}/copyright ${packaging_binary}/copyright @ONLY)
+ordovan_gzip(${packaging_binary}/ordovan.1 ${packaging_binary}/ordovan.1.gz)
+ordovan_gzip(${packaging_binary}/changelog ${packaging_binary}/changelog.gz)
+
+install(TARGETS ordovan RUNTIME DESTINATION ${app_folder} COMPONENT shell)
+install(FILES ${packaging_binary}/ordovan DESTINATION usr/bin COMPONENT shell)
+install(FILES ${packaging_source}/ordovan.desktop DESTINATION usr/share/applications
+  COMPONENT shell)
+foreach(size 32x32 128x128 256x256 512x512)
+  install(FILES ${PROJECT_SOURCE_DIR}/icons/${size}.png
+    DESTINATION usr/share/icons/hicolor/${size}/apps RENAME ordovan.png COMPONENT shell)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/icons/128x128@2x.png
+  DESTINATION usr/share/icons/hicolor/128x128@2/apps RENAME ordovan.png COMPONENT shell)
+install(FILES ${packaging_binary}/ordovan.1.gz DESTINATION usr/share/man/man1 COMPONENT shell)
+
+install(TARGETS ordovan_backend RUNTIME DESTINATION ${app_folder}/binaries/backend
+  COMPONENT demo)
+install(TARGETS ombrel RUNTIME DESTINATION ${app_folder}/binaries/ombrel COMPONENT demo)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo/ombrel/databases
+  DESTINATION ${app_folder}/binaries/ombrel COMPONENT demo)
+
+foreach(component_package shell:ordovan demo:ordovan-demo)
+  string(REPLACE ":" ";" component_package ${component_package})
+  list(GET component_package 0 component)
+  list(GET component_package 1 package)
+  install(FILES ${packaging_binary}/copyright ${packaging_binary}/changelog.gz
+    DESTINATION usr/share/doc/${package} COMPONENT ${component})
+  install(FILES ${packaging_source}/${package}.lintian-overrides
+    DESTINATION usr/share/lintian/overrides RENAME ${package} COMPONENT ${component})
+endforeach()
+# Bound at start, so the relocation tables are read-only for the whole run.
+foreach(program ordovan ordovan_backend ombrel)
+  target_link_options(${program} PRIVATE LINKER:-z,now)
+endforeach()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ordovan)
+set(CPACK_PACKAGE_VENDOR Ordovan)
+set(CPACK_PACKAGE_CONTACT ${ORDOVAN_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGING_INSTALL_PREFIX /)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL shell demo)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+# Library dependencies are read from the programs by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+set(CPACK_COMPONENT_DEMO_DEPENDS shell)
+set(CPACK_DEBIAN_SHELL_PACKAGE_NAME ordovan)
+set(CPACK_DEBIAN_SHELL_PACKAGE_SUGGESTS ordovan-demo)
+set(CPACK_DEBIAN_SHELL_DESCRIPTION "desktop shell of the Ordovan isotopic analysis application
+The Ordovan application analyses isotopes and traces the geographic origin of
+samples. Its analysis, databases and interface belong to a local backend; this
+package is the desktop shell that starts the backend installed in its
+application folder, /opt/ordovan, and shows its interface, with the native
+menu bar, panel windows, the notification-area icon and the user's settings.")
+set(CPACK_DEBIAN_DEMO_PACKAGE_NAME ordovan-demo)
+set(CPACK_DEBIAN_DEMO_DESCRIPTION "demonstration backend and tools for the Ordovan desktop shell
+A small local backend serving a demonstration interface that exercises the
+whole page interface of the Ordovan shell, and a stand-in for the OMBREL
+modelling-language tool with two reference databases. Installed in the shell's
+application folder, where the shell starts them as it would the real ones.")
+include(CPack)
