@@ -61,15 +61,16 @@ install(TARGETS ombrel RUNTIME DESTINATION ${app_folder}/binaries/ombrel COMPONE
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo/ombrel/databases
   DESTINATION ${app_folder}/binaries/ombrel COMPONENT demo)
 
-foreach(component_package shell:ordovan demo:ordovan-demo)
-  string(REPLACE ":" ";" component_package ${component_package})
-  list(GET component_package 0 component)
-  list(GET component_package 1 package)
+# Each package carries its copyright, changelog and lintian overrides.
+function(ordovan_install_package_files component package)
   install(FILES ${packaging_binary}/copyright ${packaging_binary}/changelog.gz
     DESTINATION usr/share/doc/${package} COMPONENT ${component})
   install(FILES ${packaging_source}/${package}.lintian-overrides
     DESTINATION usr/share/lintian/overrides RENAME ${package} COMPONENT ${component})
-endforeach()
+endfunction()
+ordovan_install_package_files(shell ordovan)
+ordovan_install_package_files(demo ordovan-demo)
+
 # Bound at start, so the relocation tables are read-only for the whole run.
 foreach(program ordovan ordovan_backend ombrel)
   target_link_options(${program} PRIVATE LINKER:-z,now)
