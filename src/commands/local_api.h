@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/json.h"
+#include "platform/port_listeners.h"
 
 namespace ordovan::commands {
 
@@ -15,6 +16,8 @@ struct LocalApi {
     std::string host = "127.0.0.1";
     int port = 8001;
     std::string token;  // sent only in the X-Ordovan-Token header of these requests
+    // When set, a request is sent only once it passes.
+    platform::PortGuard guard;
 };
 
 // The backend's list, or {"pending": []} when it cannot be had; bounded in time.

@@ -29,6 +29,9 @@ std::string transport_text(httplib::Error error) {
 
 std::expected<RunStep, std::string> run_on_davaz(const DavazEndpoint& endpoint,
                                                  const std::string& lowered_model) {
+    if (auto ours = endpoint.guard ? endpoint.guard() : std::expected<void, std::string>{}; !ours) {
+        return std::unexpected("Davaz est injoignable : " + ours.error());
+    }
     httplib::Client client(endpoint.host, endpoint.port);
     // The client bounds each phase; on the loopback the connection is at once, so the limit
     // falls on the wait for the reply.

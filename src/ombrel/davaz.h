@@ -6,12 +6,16 @@
 #include <optional>
 #include <string>
 
+#include "platform/port_listeners.h"
+
 namespace ordovan::ombrel {
 
 struct DavazEndpoint {
     std::string host = "127.0.0.1";
     int port = 8001;
     std::chrono::seconds time_limit{600};
+    // When set, the model is sent only once it passes.
+    platform::PortGuard guard;
 };
 
 // What a run step gives the run's reply.
