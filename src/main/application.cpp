@@ -70,7 +70,7 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
     definition.tray_menu = {{"plateau_ouvrir", "Ouvrir Ordovan"}, {}, {"plateau_quitter", "Quitter"}};
     definition.main_window = main_window_spec();
     definition.fallback_page = placeholder_page;
-    definition.channel_granted = {channel_granted, granted_hosts};
+    definition.channel_granted = {channel_granted, granted_origins};
     definition.prepare_embedded_page = serve_embedded_page;
     definition.handlers.command = [this](shell::Shell& shell, shell::CommandCall call,
                                          shell::Reply reply) {
