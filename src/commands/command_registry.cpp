@@ -71,7 +71,8 @@ Result relaunch_app(const CommandRequest& request) {
 }
 
 LocalApi local_api(const CommandContext& context) {
-    return {context.backend_host, context.backend_port, context.state.security_token.value()};
+    return {context.backend_host, context.backend_port, context.state.security_token.value(),
+            context.backend_guard};
 }
 
 Result get_pending_authorizations(const CommandRequest& request) {

@@ -13,6 +13,7 @@
 #include "editions/edition.h"
 #include "main/app_state.h"
 #include "platform/json.h"
+#include "platform/port_listeners.h"
 #include "shell/handlers.h"
 #include "shell/shell.h"
 
@@ -37,6 +38,9 @@ struct CommandContext {
     // Where the backend's local API answers.
     std::string backend_host = "127.0.0.1";
     int backend_port = 8001;
+    // Checked before every request that carries the token or the user's data; none in tests
+    // whose backend is a server of their own.
+    platform::PortGuard backend_guard;
 };
 
 // One call as its body sees it.

@@ -37,8 +37,10 @@ std::expected<void, std::string> write_text_file(std::string_view path, std::str
 void relaunch_app(shell::Shell& shell, std::span<const std::string> arguments) {
     print_out("[Command] relaunch_app");
     if (auto program = platform::executable_path()) {
-        (void)platform::Process::start(
-            {.program = *program, .arguments = {arguments.begin(), arguments.end()}});
+        // The new shell outlives this one.
+        (void)platform::Process::start({.program = *program,
+                                        .arguments = {arguments.begin(), arguments.end()},
+                                        .ends_with_shell = false});
     }
     shell.exit(0);
 }

@@ -77,6 +77,9 @@ std::string status_text(int status) {
 // read within the read limit and up to max_relay_reply_size bytes.
 std::expected<Json, RelayError> send(const LocalApi& api, const Request& request,
                                       const TimeLimits& limits) {
+    if (auto ours = api.guard ? api.guard() : std::expected<void, std::string>{}; !ours) {
+        return std::unexpected(RelayError{false, std::move(ours.error())});
+    }
     httplib::Client client(api.host, api.port);
     client.set_connection_timeout(limits.connect);
     client.set_read_timeout(limits.read);

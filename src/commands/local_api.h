@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/json.h"
+#include "platform/port_listeners.h"
 
 namespace ordovan::commands {
 
@@ -18,6 +19,8 @@ struct LocalApi {
     std::string token;  // sent only in the X-Ordovan-Token header of these requests
     // How long the relays other than get_pending_authorizations wait for a reply.
     std::chrono::milliseconds reply_time_limit = std::chrono::seconds(30);
+    // When set, a request is sent only once it passes.
+    platform::PortGuard guard;
 };
 
 // The most a relay reads of a reply; the backend's lists are far smaller.

@@ -7,16 +7,24 @@
 
 namespace ordovan::main {
 
-std::vector<std::string> granted_hosts(std::string_view window_label) {
-    if (std::ranges::find(granted_windows, window_label) == granted_windows.end()) return {};
-    return {std::string(granted_host)};
+namespace {
+
+bool granted_window(std::string_view window_label) {
+    return std::ranges::find(granted_windows, window_label) != granted_windows.end();
 }
 
-bool channel_granted(std::string_view scheme, std::string_view host,
+}  // namespace
+
+std::vector<std::string> granted_origins(std::string_view window_label) {
+    if (!granted_window(window_label)) return {};
+    return {fmt::format("{}://{}:{}", granted_scheme, granted_host, granted_port)};
+}
+
+bool channel_granted(std::string_view scheme, std::string_view host, int port,
                      std::string_view window_label) {
     if (scheme == shell::embedded_scheme) return true;
-    const std::vector<std::string> hosts = granted_hosts(window_label);
-    return std::ranges::find(hosts, host) != hosts.end();
+    return scheme == granted_scheme && host == granted_host && port == granted_port &&
+           granted_window(window_label);
 }
 
 shell::WindowSpec main_window_spec() {

@@ -32,17 +32,21 @@ inline constexpr std::string_view content_security_policy =
     "'unsafe-inline'; img-src 'self' data: blob: http://localhost:8001; connect-src 'self' "
     "http://localhost:8001 ws://localhost:8001; font-src 'self' data:";
 
-// Remote pages may use the command channel only from this host, and only in these windows.
+// Remote pages may use the command channel only from this origin (the backend's interface),
+// and only in these windows.
+inline constexpr std::string_view granted_scheme = "http";
 inline constexpr std::string_view granted_host = "localhost";
+inline constexpr int granted_port = 8001;
 inline constexpr std::array<std::string_view, 5> granted_windows{
     "main", "panneau-1", "panneau-2", "panneau-3", "panneau-4",
 };
 
-// The hosts whose pages may use the command channel in this window.
-std::vector<std::string> granted_hosts(std::string_view window_label);
+// The origins whose pages may use the command channel in this window, as a page writes its
+// own origin ("http://localhost:8001").
+std::vector<std::string> granted_origins(std::string_view window_label);
 
-// The embedded pages of the program, and remote pages from a granted host of the window.
-bool channel_granted(std::string_view scheme, std::string_view host,
+// The embedded pages of the program, and remote pages from a granted origin of the window.
+bool channel_granted(std::string_view scheme, std::string_view host, int port,
                      std::string_view window_label);
 
 // The main window as built: hidden, frameless, showing the placeholder page.

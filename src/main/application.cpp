@@ -6,6 +6,7 @@
 #include "config/ui_state.h"
 #include "editions/edition.h"
 #include "main/app_settings.h"
+#include "main/backend_port.h"
 #include "main/backend_shutdown.h"
 #include "main/boot_trace.h"
 #include "main/lifecycle.h"
@@ -71,7 +72,7 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
     definition.tray_menu = {{"plateau_ouvrir", "Ouvrir Ordovan"}, {}, {"plateau_quitter", "Quitter"}};
     definition.main_window = main_window_spec();
     definition.fallback_page = placeholder_page;
-    definition.channel_granted = {channel_granted, granted_hosts};
+    definition.channel_granted = {channel_granted, granted_origins};
     definition.prepare_embedded_page = serve_embedded_page;
     definition.handlers.command = [this](shell::Shell& shell, shell::CommandCall call,
                                          shell::Reply reply) {
@@ -80,9 +81,10 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
             reply.reject("the shell is still starting");
             return;
         }
-        commands::dispatch_command(
-            {shell, *state_, config_stores_, ui_state_file_, editions::current_edition()},
-            std::move(call), std::move(reply));
+        commands::CommandContext context{shell, *state_, config_stores_, ui_state_file_,
+                                         editions::current_edition()};
+        context.backend_guard = backend_port_guard(*backend_, context.backend_port);
+        commands::dispatch_command(std::move(context), std::move(call), std::move(reply));
     };
     const Lifecycle lifecycle{ui_state_file_,
                               [this] { stop_backend(*backend_, shutdown_settings()); }};

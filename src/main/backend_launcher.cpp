@@ -7,6 +7,8 @@
 #include "config/executable_dir.h"
 #include "editions/edition.h"
 #include "main/backend_integrity.h"
+#include "main/backend_port.h"
+#include "main/backend_shutdown.h"
 #include "main/boot_trace.h"
 #include "platform/diagnostics.h"
 #include "platform/json.h"
@@ -24,6 +26,21 @@ void tell_pages(shell::Window& splash, std::string_view event, const std::string
 }
 
 std::string shown(const std::filesystem::path& path) { return platform::path_to_utf8(path); }
+
+// Why the recorded backend no longer runs, or nothing while it runs. An ended backend is taken
+// out of the slot: nothing of it is left to stop.
+std::optional<std::string> backend_gone(BackendProcess& backend) {
+    constexpr std::string_view ended = "Le serveur s'est arrêté pendant son démarrage";
+    std::scoped_lock lock(backend.lock);
+    if (!backend.process) return std::string(ended);
+    if (platform::process_running(backend.process->id())) return std::nullopt;
+    // Until it is reaped its id still names it: the rest of its tree goes first.
+    (void)platform::kill_process_tree(backend.process->id());
+    const auto code = backend.process->wait();
+    backend.process.reset();
+    if (!code) return std::string(ended);
+    return fmt::format("{} (code de sortie {})", ended, *code);
+}
 
 }  // namespace
 
@@ -77,9 +94,13 @@ std::expected<platform::Process, std::string> start_fastapi_server(
 }
 
 std::expected<void, std::string> wait_for_server(const LauncherSettings& settings,
-                                                 shell::Window& splash) {
+                                                 shell::Window& splash, BackendProcess& backend) {
     const LaunchTimings& timings = settings.timings;
     for (int attempt = 1; attempt <= timings.ready_attempts; ++attempt) {
+        if (auto gone = backend_gone(backend)) {
+            boot_trace(fmt::format("wait_for_server: backend_exited attempt={}", attempt));
+            return std::unexpected(std::move(*gone));
+        }
         tell_pages(splash, "loading-status",
                    fmt::format("Démarrage du serveur... ({}/{})", attempt, timings.ready_attempts));
         // A fresh client each time: no connection is reused between attempts.
@@ -122,6 +143,15 @@ void fastapi_thread(const LauncherSettings& settings, BackendThreadInputs inputs
     }
 
     boot_trace("fastapi_thread: before_spawn");
+    const int port = settings.endpoint.port;
+    auto freed = free_port_of_leftover_backends(port, settings.names, settings.application_folder);
+    if (!freed) {
+        boot_trace("fastapi_thread: port_taken");
+        tell_pages(splash, "loading-error", freed.error());
+        print_out("Erreur au lancement de FastAPI: {}", freed.error());
+        return;
+    }
+    if (*freed) boot_trace("fastapi_thread: leftover_backend_stopped");
     auto backend = start_fastapi_server(settings, inputs.security_token, inputs.network_mode);
     if (!backend) {
         boot_trace("fastapi_thread: spawn_failed");
@@ -137,10 +167,18 @@ void fastapi_thread(const LauncherSettings& settings, BackendThreadInputs inputs
     }
 
     boot_trace("fastapi_thread: wait_for_server_start");
-    if (auto ready = wait_for_server(settings, splash); !ready) {
+    if (auto ready = wait_for_server(settings, splash, *inputs.backend); !ready) {
         boot_trace("fastapi_thread: wait_for_server_failed");
         tell_pages(splash, "loading-error", ready.error());
         print_out("Erreur au démarrage du serveur: {}", ready.error());
+        return;
+    }
+    // Whoever answered, the page and its channel go only to our own backend.
+    if (auto ours = check_backend_holds_port(*inputs.backend, port); !ours) {
+        boot_trace("fastapi_thread: port_taken");
+        tell_pages(splash, "loading-error", ours.error());
+        print_out("Erreur au démarrage du serveur: {}", ours.error());
+        end_backend_now(*inputs.backend);
         return;
     }
     tell_pages(splash, "loading-status", "Serveur prêt !");

@@ -52,9 +52,10 @@ std::expected<platform::Process, std::string> start_fastapi_server(
     const LauncherSettings& settings, const std::string& security_token,
     const std::string& network_mode);
 
-// Polls the ready address, telling the splash page each attempt.
+// Polls the ready address, telling the splash page each attempt. Stops at once when the
+// recorded backend has ended (it is then taken out of the slot) or was taken out.
 std::expected<void, std::string> wait_for_server(const LauncherSettings& settings,
-                                                 shell::Window& splash);
+                                                 shell::Window& splash, BackendProcess& backend);
 
 // Whether a reply to the ready request means ready: status 200 and {"ready": true}.
 bool is_ready_reply(int status, std::string_view body);

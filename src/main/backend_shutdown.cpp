@@ -32,6 +32,15 @@ void request_shutdown(const ShutdownSettings& settings) {
     finished.wait_for(settings.request_limit);
 }
 
+// Ends the process and every process it started; returns once the process has ended.
+void end_tree(platform::Process& process) {
+    const platform::ProcessId id = process.id();
+    (void)process.kill();
+    // The tree goes before the wait: until the child is reaped its id cannot name anyone else.
+    (void)platform::kill_process_tree(id);
+    (void)process.wait();
+}
+
 }  // namespace
 
 ShutdownSettings shutdown_settings() {
@@ -47,19 +56,22 @@ void stop_backend(BackendProcess& backend, const ShutdownSettings& settings) {
     }
     platform::Process process = std::move(*backend.process);
     backend.process.reset();
-    const platform::ProcessId id = process.id();
 
     request_shutdown(settings);
     std::this_thread::sleep_for(settings.grace);
-    (void)process.kill();
-    // The tree goes before the wait: until the child is reaped its id cannot name anyone else.
-    (void)platform::kill_process_tree(id);
-    (void)process.wait();
+    end_tree(process);
 
     platform::end_user_processes_named(settings.names.triple);
     platform::end_user_processes_named(settings.names.short_name);
     platform::end_backend_python_servers(settings.application_folder);
     platform::print_out("[App] Backend arrêté");
+}
+
+void end_backend_now(BackendProcess& backend) {
+    std::scoped_lock lock(backend.lock);
+    if (!backend.process) return;
+    end_tree(*backend.process);
+    backend.process.reset();
 }
 
 }  // namespace ordovan::main

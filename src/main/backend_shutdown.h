@@ -26,4 +26,7 @@ ShutdownSettings shutdown_settings();
 // Never fails outwardly; empties the slot exactly once.
 void stop_backend(BackendProcess& backend, const ShutdownSettings& settings);
 
+// Ends the recorded backend and its tree at once, without asking it, and empties the slot.
+void end_backend_now(BackendProcess& backend);
+
 }  // namespace ordovan::main

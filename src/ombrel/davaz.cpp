@@ -35,6 +35,9 @@ std::string transport_text(httplib::Error error) {
 
 std::expected<RunStep, std::string> run_on_davaz(const DavazEndpoint& endpoint,
                                                  const std::string& lowered_model) {
+    if (auto ours = endpoint.guard ? endpoint.guard() : std::expected<void, std::string>{}; !ours) {
+        return std::unexpected("Davaz est injoignable : " + ours.error());
+    }
     httplib::Client client(endpoint.host, endpoint.port);
     // The client bounds each phase by itself; the watch below ends the whole request at the
     // deadline, however slowly the reply trickles in.

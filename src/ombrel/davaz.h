@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/port_listeners.h"
+
 namespace ordovan::ombrel {
 
 struct DavazEndpoint {
@@ -13,6 +15,8 @@ struct DavazEndpoint {
     int port = 8001;
     // For the whole request, from connecting to the reply's last byte.
     std::chrono::milliseconds time_limit = std::chrono::seconds(600);
+    // When set, the model is sent only once it passes.
+    platform::PortGuard guard;
 };
 
 // What a run step gives the run's reply.

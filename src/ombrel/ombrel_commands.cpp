@@ -86,7 +86,8 @@ CommandResult ombrel_executer_command(const CommandRequest& request) {
     if (!conserver) return std::unexpected(conserver.error());
     const RunRequest run{*jeton, std::move(*source), std::move(*profil), std::move(*moteur),
                          conserver->value_or(false)};
-    const DavazEndpoint davaz{request.context.backend_host, request.context.backend_port};
+    DavazEndpoint davaz{request.context.backend_host, request.context.backend_port};
+    davaz.guard = request.context.backend_guard;
     return tool_work(request, [&] { return ombrel_executer(run, davaz); });
 }
 

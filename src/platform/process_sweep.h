@@ -2,7 +2,11 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
+#include <string>
 #include <string_view>
+
+#include "platform/process.h"
 
 namespace ordovan::platform {
 
@@ -14,5 +18,11 @@ void end_user_processes_named(std::string_view executable_name);
 // only those of the current user whose working folder lies inside `application_folder`, so
 // that a stranger's server is never touched. Windows: the two "wmic … delete" commands.
 void end_backend_python_servers(const std::filesystem::path& application_folder);
+
+// Whether the two sweeps above would end this process: one of the user's processes with one of
+// these executable names, or one of the backend's python servers. Windows: by name only, as the
+// python servers' command lines are not read there.
+bool swept_as_backend(ProcessId id, std::span<const std::string> executable_names,
+                      const std::filesystem::path& application_folder);
 
 }  // namespace ordovan::platform

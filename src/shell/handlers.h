@@ -58,13 +58,14 @@ struct ShellHandlers {
 };
 
 // Pages that may use the command channel: pages on the embedded scheme, and pages from the
-// hosts granted to the window showing them. `granted` decides each message; `hosts` is the
-// same rule as data, for the page script to decide at document start.
+// origins granted to the window showing them. `granted` decides each message in and out (the
+// port is the address's, or its scheme's default); `origins` is the same rule as data
+// ("http://localhost:8001"), for the page script to decide at document start.
 struct ChannelGrant {
-    std::function<bool(std::string_view scheme, std::string_view host,
+    std::function<bool(std::string_view scheme, std::string_view host, int port,
                        std::string_view window_label)>
         granted;
-    std::function<std::vector<std::string>(std::string_view window_label)> hosts;
+    std::function<std::vector<std::string>(std::string_view window_label)> origins;
 };
 
 // Turns an embedded page's bytes into what the web view receives (the content security

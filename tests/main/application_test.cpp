@@ -110,28 +110,35 @@ TEST(StartUpMenu, MenuBarInTheLanguageLoadedAtStartAndClicksDispatched) {
               std::vector<std::string>{"eval:if (window.menuHandlers) window.menuHandlers.save()"});
 }
 
-TEST(ChannelGrant, EmbeddedPagesAndLocalhostInGrantedWindows) {
+TEST(ChannelGrant, EmbeddedPagesAndTheBackendsOriginInGrantedWindows) {
     struct Case {
-        std::string_view scheme, host, window;
+        std::string_view scheme, host;
+        int port;
+        std::string_view window;
         bool granted;
     };
     const Case cases[] = {
-        {"http", "localhost", "main", true},
-        {"https", "localhost", "panneau-4", true},
-        {"ws", "localhost", "panneau-1", true},
-        {"http", "127.0.0.1", "main", false},
-        {"http", "localhost.example", "main", false},
-        {"http", "LOCALHOST", "main", false},
-        {"http", "localhost", "splashscreen", false},
-        {"http", "localhost", "panneau-5", false},
-        {"ordovan", "app", "splashscreen", true},
-        {"ordovan", "app", "anything", true},
-        {"file", "", "main", false},
+        {"http", "localhost", 8001, "main", true},
+        {"http", "localhost", 8001, "panneau-4", true},
+        {"http", "localhost", 9999, "main", false},
+        {"http", "localhost", 80, "main", false},
+        {"https", "localhost", 8001, "main", false},
+        {"ws", "localhost", 8001, "panneau-1", false},
+        {"http", "127.0.0.1", 8001, "main", false},
+        {"http", "localhost.example", 8001, "main", false},
+        {"http", "LOCALHOST", 8001, "main", false},
+        {"http", "localhost", 8001, "splashscreen", false},
+        {"http", "localhost", 8001, "panneau-5", false},
+        {"ordovan", "app", 80, "splashscreen", true},
+        {"ordovan", "app", 80, "anything", true},
+        {"file", "", 80, "main", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(channel_granted(c.scheme, c.host, c.window), c.granted)
-            << c.scheme << "://" << c.host << " in " << c.window;
+        EXPECT_EQ(channel_granted(c.scheme, c.host, c.port, c.window), c.granted)
+            << c.scheme << "://" << c.host << ":" << c.port << " in " << c.window;
     }
+    EXPECT_EQ(granted_origins("panneau-2"), std::vector<std::string>{"http://localhost:8001"});
+    EXPECT_TRUE(granted_origins("splashscreen").empty());
 }
 
 TEST(EmbeddedPages, PolicyFirstInHeadAndNoncesFilled) {

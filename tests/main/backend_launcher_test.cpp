@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/diagnostics.h"
+#include "platform/paths.h"
 #include "support/local_server.h"
 #include "support/recording_shell.h"
 #include "support/scoped_environment.h"
@@ -106,7 +107,25 @@ protected:
                    "{ pwd; echo \"token=$ORDOVAN_SECURITY_TOKEN\"; "
                    "echo \"network=$ORDOVAN_NETWORK_MODE\"; echo \"edition=$ORDOVAN_EDITION\"; "
                    "echo \"strict=$ORDOVAN_STRICT_ASSET_COVERAGE\"; echo \"args=$#\"; } "
-                   "> \"" + (app / "started.txt").string() + "\"\nexec sleep 60\n");
+                   "> started.partial && mv started.partial \"" + (app / "started.txt").string() +
+                       "\"\nexec sleep 60\n");
+        fs::permissions(app / relative, fs::perms::owner_all);
+    }
+
+    // A backend that runs but never answers: what the wait watches besides the replies.
+    void record_running_backend() {
+        std::scoped_lock lock(slot.lock);
+        slot.process = platform::Process::start({.program = "sleep", .arguments = {"600"}}).value();
+    }
+
+    // The demo backend as the launcher's backend, answering on a free port of its own.
+    void install_demo_backend(const std::string& relative) {
+        {
+            const testing::LocalServer reserve([](httplib::Server&) {});
+            settings.endpoint.port = reserve.port();
+        }
+        write_file(app / relative, fmt::format("#!/bin/sh\nexec '{}' --port {}\n",
+                                               ORDOVAN_DEMO_BACKEND, settings.endpoint.port));
         fs::permissions(app / relative, fs::perms::owner_all);
     }
 
@@ -123,9 +142,10 @@ TEST_F(Launcher, NeverReadyGivesUpAfterEveryAttempt) {
     ReadyServer server([](httplib::Response& r) { r.set_content(R"({"ready": false})", "application/json"); });
     settings.endpoint.port = server.port;
     auto splash = window("splashscreen");
+    record_running_backend();
     CapturedLines lines;
 
-    auto ready = wait_for_server(settings, *splash);
+    auto ready = wait_for_server(settings, *splash, slot);
 
     ASSERT_FALSE(ready.has_value());
     EXPECT_EQ(ready.error(), "Le serveur n'a pas pu démarrer dans le temps imparti");
@@ -154,7 +174,8 @@ TEST_F(Launcher, ReadyAtTheThirdAttempt) {
     });
     settings.endpoint.port = server.port;
     auto splash = window("splashscreen");
-    ASSERT_TRUE(wait_for_server(settings, *splash).has_value());
+    record_running_backend();
+    ASSERT_TRUE(wait_for_server(settings, *splash, slot).has_value());
     EXPECT_EQ(events_of(*splash).size(), 3u);
 }
 
@@ -163,7 +184,30 @@ TEST_F(Launcher, RefusedConnectionsCountAsNotReady) {
     settings.endpoint.port = nothing.port();
     settings.timings.ready_attempts = 3;
     auto splash = window("splashscreen");
-    EXPECT_FALSE(wait_for_server(settings, *splash).has_value());
+    record_running_backend();
+    EXPECT_FALSE(wait_for_server(settings, *splash, slot).has_value());
+}
+
+TEST_F(Launcher, ABackendThatEndsStopsTheWaitAtOnce) {
+    ReadyServer server([](httplib::Response& r) { r.set_content(R"({"ready": false})", "application/json"); });
+    settings.endpoint.port = server.port;
+    auto splash = window("splashscreen");
+    platform::Process ending =
+        platform::Process::start({.program = "/bin/sh", .arguments = {"-c", "exit 3"}}).value();
+    const platform::ProcessId ended_id = ending.id();
+    while (platform::process_running(ended_id)) std::this_thread::sleep_for(milliseconds(5));
+    slot.process = std::move(ending);
+    CapturedLines lines;
+
+    auto ready = wait_for_server(settings, *splash, slot);
+
+    ASSERT_FALSE(ready.has_value());
+    EXPECT_EQ(ready.error(), "Le serveur s'est arrêté pendant son démarrage (code de sortie 3)");
+    EXPECT_EQ(server.requests, 0);
+    EXPECT_FALSE(slot.process.has_value());  // nothing of it is left to stop
+    ASSERT_FALSE(lines.output().empty());
+    EXPECT_TRUE(lines.output().back().ends_with("wait_for_server: backend_exited attempt=1"))
+        << lines.output().back();
 }
 
 TEST_F(Launcher, StartsTheBackendWithItsEnvironmentInItsFolder) {
@@ -218,22 +262,26 @@ TEST_F(Launcher, LayoutLinesAndMissingBackend) {
 }
 
 TEST_F(Launcher, HandOverFromSplashToMainWindow) {
-    install_backend("binaries/backend/be-triple");
-    ReadyServer server([](httplib::Response& r) { r.set_content(R"({"ready": true})", "application/json"); });
-    settings.endpoint.port = server.port;
+    install_demo_backend("binaries/backend/be-triple");
     auto splash = window("splashscreen");
     auto main_window = window("main");
     CapturedLines lines;
 
     fastapi_thread(settings, {splash, main_window, "tok", "en", "standard", &slot});
 
-    EXPECT_EQ(events_of(*splash),
-              (std::vector<std::string>{R"(set-language:"en")",
-                                        R"(loading-status:"Initialisation d'Ordovan...")",
-                                        R"(loading-status:"Démarrage du serveur...")",
-                                        R"x(loading-status:"Démarrage du serveur... (1/40)")x",
-                                        R"(loading-status:"Serveur prêt !")",
-                                        R"(loading-status:"Chargement de l'interface...")"}));
+    // The real backend takes a few attempts to come up: the counting lines after the first are
+    // left out.
+    std::vector<std::string> events = events_of(*splash);
+    std::erase_if(events, [](const std::string& event) {
+        return event.starts_with(R"(loading-status:"Démarrage du serveur... ()") &&
+               !event.ends_with("(1/40)\"");
+    });
+    EXPECT_EQ(events, (std::vector<std::string>{R"(set-language:"en")",
+                                                R"(loading-status:"Initialisation d'Ordovan...")",
+                                                R"(loading-status:"Démarrage du serveur...")",
+                                                R"x(loading-status:"Démarrage du serveur... (1/40)")x",
+                                                R"(loading-status:"Serveur prêt !")",
+                                                R"(loading-status:"Chargement de l'interface...")"}));
     EXPECT_TRUE(splash->closed());
     EXPECT_EQ(main_window->actions(),
               (std::vector<std::string>{
@@ -244,7 +292,9 @@ TEST_F(Launcher, HandOverFromSplashToMainWindow) {
     }
     std::vector<std::string> steps;
     for (const auto& line : lines.output()) {
-        if (const auto at = line.find(" ms] "); line.starts_with("[BOOT]") && at != std::string::npos) {
+        const auto at = line.find(" ms] ");
+        if (line.starts_with("[BOOT]") && at != std::string::npos &&
+            line.find("still_waiting") == std::string::npos) {
             steps.push_back(line.substr(at + 5));
         }
     }
@@ -254,6 +304,62 @@ TEST_F(Launcher, HandOverFromSplashToMainWindow) {
                          "fastapi_thread: before_spawn", "fastapi_thread: spawn_returned",
                          "fastapi_thread: wait_for_server_start",
                          "fastapi_thread: navigate_eval_ok", "fastapi_thread: main_window_shown"}));
+}
+
+// Whoever else holds the port, before the backend starts or once it answers ready: the error
+// names the port and the holder, the main window is left alone and no backend stays.
+TEST_F(Launcher, AnotherProgramOnThePortGetsNothing) {
+    auto splash = window("splashscreen");
+    auto main_window = window("main");
+    const std::string holder =
+        fmt::format(" : {} (processus {})",
+                    platform::executable_path().value().filename().string().substr(0, 15),
+                    ::getpid());
+    {
+        // Before the start: no backend is started.
+        install_backend("binaries/backend/be-triple");
+        ReadyServer server([](httplib::Response& r) { r.set_content(R"({"ready": true})", "application/json"); });
+        settings.endpoint.port = server.port;
+        CapturedLines lines;
+        fastapi_thread(settings, {splash, main_window, "tok", "fr", "standard", &slot});
+        const std::string text =
+            fmt::format("Le port {} est occupé par un autre programme{}", server.port, holder);
+        EXPECT_EQ(events_of(*splash).back(), "loading-error:" + platform::Json(text).dump());
+        EXPECT_EQ(lines.output().back(), "Erreur au lancement de FastAPI: " + text);
+        EXPECT_FALSE(fs::exists(app / "started.txt"));
+    }
+    {
+        // Once our backend runs, a stranger answers ready for it.
+        install_backend("binaries/backend/be-triple");
+        int port = 0;
+        {
+            const testing::LocalServer reserve([](httplib::Server&) {});
+            port = reserve.port();
+        }
+        settings.endpoint.port = port;
+        settings.timings.ready_attempts = 10'000;
+        CapturedLines lines;
+        std::thread launcher([&] {
+            fastapi_thread(settings, {splash, main_window, "tok", "fr", "standard", &slot});
+        });
+        EXPECT_TRUE(testing::wait_for_file(app / "started.txt"));
+        httplib::Server stranger;
+        stranger.Get("/api/ready", [](const httplib::Request&, httplib::Response& r) {
+            r.set_content(R"({"ready": true})", "application/json");
+        });
+        std::thread serving([&] { stranger.listen("127.0.0.1", port); });
+        launcher.join();
+        stranger.stop();
+        serving.join();
+        const std::string text =
+            fmt::format("Le port {} est occupé par un autre programme{}", port, holder);
+        EXPECT_EQ(events_of(*splash).back(), "loading-error:" + platform::Json(text).dump());
+        EXPECT_EQ(lines.output().back(), "Erreur au démarrage du serveur: " + text);
+    }
+    std::scoped_lock lock(slot.lock);
+    EXPECT_FALSE(slot.process.has_value());
+    EXPECT_TRUE(main_window->actions().empty());
+    EXPECT_FALSE(splash->closed());
 }
 
 TEST_F(Launcher, FailuresAreShownOnTheSplashAndStartNothing) {
@@ -287,9 +393,7 @@ TEST_F(Launcher, FailuresAreShownOnTheSplashAndStartNothing) {
 }
 
 TEST_F(Launcher, NavigationFailureKeepsTheSplash) {
-    install_backend("binaries/backend/be-triple");
-    ReadyServer server([](httplib::Response& r) { r.set_content(R"({"ready": true})", "application/json"); });
-    settings.endpoint.port = server.port;
+    install_demo_backend("binaries/backend/be-triple");
     auto splash = window("splashscreen");
     auto main_window = window("main");
     main_window->fail_with = "no page";

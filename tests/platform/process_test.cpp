@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -440,7 +441,11 @@ TEST_F(ProcessTest, TryWaitSeesTheEnd) {
 TEST_F(ProcessTest, DestroyingTheObjectLeavesTheChildRunning) {
     ProcessId id = 0;
     {
-        auto sleeper = Process::start(child({"sleep-ms", "600000"}, OutputMode::discard));
+        // Reaped below behind the library's back: not one for the safety net, which would end
+        // its group id at exit, whoever holds that id by then.
+        ProcessOptions options = child({"sleep-ms", "600000"}, OutputMode::discard);
+        options.ends_with_shell = false;
+        auto sleeper = Process::start(options);
         ASSERT_TRUE(sleeper) << sleeper.error();
         id = sleeper->id();
     }
@@ -490,6 +495,59 @@ TEST_F(ProcessTest, KillProcessTreeEndsTheChildAndItsGrandchild) {
     EXPECT_EQ(parent->wait(), killed_exit_code);
     // The grandchild is not ours to reap: it ends as a zombie of whoever adopts it.
     EXPECT_TRUE(eventually([&] { return !process_running(grandchild); }));
+}
+
+// With ORDOVAN_DEATH_LINK_PROBE_FILE set, this test plays the shell for the test below: from a
+// thread that ends at once it starts a child linked to its life that starts a grandchild, and a
+// sleeper that is not linked; it writes the three ids into the folder and sleeps until killed.
+TEST(ProcessDeathLink, Probe) {
+    const auto folder = environment_variable("ORDOVAN_DEATH_LINK_PROBE_FILE");
+    if (!folder) GTEST_SKIP() << "started by ProcessDeathLink.ChildEndsWithTheShellNotWithItsThread";
+    const fs::path grandchild_file = fs::path(*folder) / "grandchild";
+    std::vector<ProcessId> ids;
+    std::thread([&] {
+        auto linked = Process::start(
+            child({"spawn-grandchild", path_to_utf8(grandchild_file)}, OutputMode::discard));
+        ProcessOptions free_options = child({"sleep-ms", "600000"}, OutputMode::discard);
+        free_options.ends_with_shell = false;
+        auto free_one = Process::start(free_options);
+        if (linked && free_one) ids = {linked->id(), free_one->id()};
+    }).join();
+    ASSERT_EQ(ids.size(), 2u);
+    ASSERT_TRUE(eventually([&] { return fs::exists(grandchild_file); }));
+    // The thread that started them has ended: the linked one must still run.
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(process_running(ids[0]));
+    ordovan::testing::write_file(fs::path(*folder) / "ids.partial",
+                                 std::to_string(ids[0]) + " " + std::to_string(ids[1]) + " " +
+                                     ordovan::testing::read_file(grandchild_file));
+    fs::rename(fs::path(*folder) / "ids.partial", fs::path(*folder) / "ids");
+    std::this_thread::sleep_for(patience);
+}
+
+TEST_F(ProcessTest, ChildEndsWithTheShellNotWithItsThread) {
+    TempDir temp;
+    Process* probe = start({.program = executable_path().value(),
+                            .arguments = {"--gtest_filter=ProcessDeathLink.Probe"},
+                            .set_environment = {{"ORDOVAN_DEATH_LINK_PROBE_FILE",
+                                                 path_to_utf8(temp.path())}},
+                            .output = OutputMode::discard});
+    ASSERT_NE(probe, nullptr);
+    ASSERT_TRUE(eventually([&] { return fs::exists(temp / "ids"); }));
+    std::istringstream ids(ordovan::testing::read_file(temp / "ids"));
+    ProcessId linked = 0;
+    ProcessId free_one = 0;
+    ProcessId grandchild = 0;
+    ids >> linked >> free_one >> grandchild;
+    ASSERT_TRUE(process_running(linked));
+    ASSERT_TRUE(process_running(grandchild));
+
+    ASSERT_TRUE(probe->kill());  // the probe alone, as a crash would end it
+    EXPECT_EQ(probe->wait(), killed_exit_code);
+    EXPECT_TRUE(eventually([&] { return !process_running(linked); }));
+    EXPECT_TRUE(eventually([&] { return !process_running(grandchild); }));
+    EXPECT_TRUE(process_running(free_one));
+    EXPECT_TRUE(kill_process_tree(free_one));
 }
 
 // A child inherits none of the pipes of other children, so it cannot keep their output open

@@ -1,15 +1,19 @@
 // The backend's life seen from the windows: start, hand-over, closing, quitting.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "config/ui_state.h"
 #include "main/backend_launcher.h"
 #include "main/backend_shutdown.h"
 #include "main/lifecycle.h"
+#include "ombrel/tool_runner.h"
 #include "platform/environment.h"
 #include "platform/paths.h"
+#include "platform/port_listeners.h"
 #include "platform/process.h"
 #include "platform/diagnostics.h"
 #include "support/scoped_environment.h"
@@ -97,16 +101,10 @@ TEST(BackendHandOver, ZoneHidesTheWindowAndKeepsTheSameBackend) {
     EXPECT_TRUE(platform::process_running(*backend));
 }
 
-TEST(BackendHandOver, BackendsThatNeverAnswerReady) {
-    struct Case {
-        const char* variable;
-        const char* value;
-    };
-    for (const Case& c : {Case{"ORDOVAN_DEMO_NEVER_READY", "1"},
-                          Case{"ORDOVAN_DEMO_EXIT_AT_START", "3"}}) {
-        SCOPED_TRACE(c.variable);
+TEST(BackendHandOver, BackendThatNeverAnswersReady) {
+    {
         ScopedEnvironment environment;
-        environment.set(c.variable, std::string(c.value));
+        environment.set("ORDOVAN_DEMO_NEVER_READY", std::string("1"));
         std::error_code ignored;
         fs::remove(boot_log_file(), ignored);
         platform::CapturedLines lines;
@@ -127,6 +125,50 @@ TEST(BackendHandOver, BackendsThatNeverAnswerReady) {
         EXPECT_FALSE(shell_window("main")->isVisible());
         EXPECT_NE(shell_window("splashscreen"), nullptr);
     }
+}
+
+TEST(BackendHandOver, BackendThatEndsAtStartStopsTheWaitAtOnce) {
+    ScopedEnvironment environment;
+    environment.set("ORDOVAN_DEMO_EXIT_AT_START", std::string("3"));
+    std::error_code ignored;
+    fs::remove(boot_log_file(), ignored);
+    platform::CapturedLines lines;
+    ShellUnderTest app(placeholder_url.toStdString(), false, with_backend());
+    const std::string failure = "Erreur au démarrage du serveur: Le serveur s'est arrêté pendant "
+                                "son démarrage (code de sortie 3)";
+    ASSERT_TRUE(wait_until([&] { return std::ranges::count(lines.output(), failure) == 1; }, 60s));
+    const std::string trace = contents_of(boot_log_file());
+    EXPECT_NE(trace.find("wait_for_server: backend_exited attempt="), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("still_waiting"), std::string::npos) << trace;
+    EXPECT_FALSE(backend_id(app).has_value());
+    EXPECT_FALSE(shell_window("main")->isVisible());
+    ASSERT_NE(shell_window("splashscreen"), nullptr);
+    wait_until([] { return false; }, 1000ms);  // let the splash show the error
+    screenshot("splash-backend-ended");
+}
+
+// A backend of ours that an earlier run left on the port, with that run's token: it is swept
+// before ours starts, and the relays work with this run's token.
+TEST(BackendHandOver, LeftoverBackendOfOursIsReplaced) {
+    const fs::path backend_program =
+        fs::path(ORDOVAN_PROGRAM).parent_path() / "binaries" / "backend" /
+        main::backend_names("ordovan_backend").triple;
+    auto stale = platform::Process::start({.program = backend_program,
+                                           .set_environment = {{"ORDOVAN_SECURITY_TOKEN", "stale"}},
+                                           .output = platform::OutputMode::discard});
+    ASSERT_TRUE(stale.has_value()) << stale.error();
+    ASSERT_TRUE(wait_until([] { return !platform::loopback_port_holders(8001).value().empty(); }));
+
+    ShellUnderTest app(placeholder_url.toStdString(), false, with_backend());
+    ASSERT_TRUE(wait_until(handed_over, 60s)) << contents_of(boot_log_file());
+    EXPECT_NE(contents_of(boot_log_file()).find("fastapi_thread: leftover_backend_stopped"),
+              std::string::npos);
+    EXPECT_EQ(stale->wait(), 128 + SIGKILL);
+    ASSERT_TRUE(wait_for_page("main", interface_url));
+    const platform::Json config = run_async(
+        "main", QStringLiteral("return await window.ordovanShell.invoke('get_api_access_config');"));
+    EXPECT_FALSE(config.contains("error")) << config.dump();
+    EXPECT_TRUE(config.contains("mode")) << config.dump();
 }
 
 TEST(BackendHandOver, LocalApiClientsManagedFromTheInterface) {
@@ -197,6 +239,65 @@ TEST(QuitProbe, QuitsFromTheTrayWithoutABackend) {
                                                        main::shutdown_settings()); }},
                              app.shell(), "plateau_quitter");
     ADD_FAILURE() << "the process should have ended";
+}
+
+// Run as a child by the test below: hands over, holds an OMBREL run (the tool and a helper it
+// started), writes the ids of the backend, the tool and its helper, then waits to be killed.
+TEST(DeathProbe, HoldsTheBackendAndAToolRun) {
+    const auto file = platform::environment_variable("ORDOVAN_DEATH_PROBE_FILE");
+    if (!file) GTEST_SKIP();
+    ShellUnderTest app(placeholder_url.toStdString(), false, with_backend());
+    ASSERT_TRUE(wait_until(handed_over, 60s));
+    TempDir work;
+    write_file(work / "modele.ir", "{}");
+    ScopedEnvironment environment;
+    environment.set("OMBREL_DEMO_HOLD_RUN", std::string("1"));
+    // The run is started from a thread that ends when the run does: never, here.
+    std::thread([folder = work.path()] {
+        (void)ombrel::run_tool(OMBREL_DEMO_TOOL, {"run", "modele.ir", "-o", "resultats.json"},
+                               folder, 7);
+    }).detach();
+    ASSERT_TRUE(wait_until([&] { return fs::exists(work / "attente.pid"); }, 60s));
+    write_file(fs::path(*file + ".partial"),
+               std::to_string(*backend_id(app)) + " " + contents_of(work / "attente.pid"));
+    fs::rename(*file + ".partial", *file);
+    wait_until([] { return false; }, 600s);
+}
+
+TEST(DeathLink, KillingTheShellEndsItsBackendAndItsToolRun) {
+    TempDir dir;
+    auto probe = platform::Process::start(
+        {.program = platform::executable_path().value(),
+         .arguments = {"--gtest_filter=DeathProbe.HoldsTheBackendAndAToolRun"},
+         .set_environment = {{"ORDOVAN_DEATH_PROBE_FILE", (dir / "ids").string()}},
+         .output = platform::OutputMode::discard});
+    ASSERT_TRUE(probe.has_value()) << probe.error();
+    ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "ids"); }, 120s));
+    std::istringstream ids(contents_of(dir / "ids"));
+    platform::ProcessId backend = 0;
+    platform::ProcessId tool = 0;
+    platform::ProcessId helper = 0;
+    ids >> backend >> tool >> helper;
+    ASSERT_TRUE(platform::process_running(backend));
+    ASSERT_TRUE(platform::process_running(tool));
+
+    // The shell alone, as a crash would end it: nothing of its own stopping runs.
+    const auto killed_at = std::chrono::steady_clock::now();
+    ASSERT_TRUE(probe->kill().has_value());
+    (void)probe->wait();
+    ASSERT_NE(helper, 0);
+    EXPECT_TRUE(wait_until(
+        [&] {
+            return !platform::process_running(backend) && !platform::process_running(tool) &&
+                   !platform::process_running(helper);
+        },
+        10s));
+    std::printf("backend and tool run gone %lld ms after the shell was killed\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - killed_at)
+                                           .count()));
+    // What the shell's web engine left in its group.
+    (void)platform::kill_process_tree(probe->id());
 }
 
 struct ProbeRun {

@@ -5,6 +5,7 @@
 #include <QWebEnginePage>
 
 #include "main/app_settings.h"
+#include "platform/diagnostics.h"
 #include "shell/qt/shell_window.h"
 #include "window/window_harness.h"
 
@@ -145,22 +146,22 @@ TEST_F(ShellInWindows, CrossOriginFrameGetsNothing) {
               QStringLiteral("undefined/undefined"));
 }
 
+// A message from a page outside the grant is refused, and not even the refusal goes out to it.
 TEST_F(ShellInWindows, MessageFromAPageOutsideTheGrantIsRefused) {
     ShellUnderTest app(loopback_url.toStdString());
     ASSERT_TRUE(wait_for_page("main", loopback_url));
     auto* window = shell_window("main");
-    QString answer;
-    bool answered_ok = true;
+    int replies = 0;
     QObject::connect(window->page()->bridge(), &shell::qt::PageBridge::replied,
-                     [&](const QString&, bool ok, const QString& payload) {
-                         answered_ok = ok;
-                         answer = payload;
-                     });
-    app.shell().invoke(*window, shell::qt::PageBridge::Target::command, QStringLiteral("1"), QStringLiteral("get_close_behavior"),
-                       QStringLiteral("{}"));
-    ASSERT_TRUE(wait_until([&] { return !answer.isEmpty(); }));
-    EXPECT_FALSE(answered_ok);
-    EXPECT_EQ(answer, QStringLiteral("command channel not available to this page"));
+                     [&] { ++replies; });
+    platform::CapturedLines lines;
+    app.shell().invoke(*window, shell::qt::PageBridge::Target::command, QStringLiteral("1"),
+                       QStringLiteral("get_close_behavior"), QStringLiteral("{}"));
+    wait_until([] { return false; }, 500ms);
+    EXPECT_EQ(replies, 0);
+    EXPECT_EQ(lines.error(), std::vector<std::string>{
+                                 "[Security] Appel refuse : get_close_behavior depuis " +
+                                 loopback_url.toStdString() + " (main)"});
 }
 
 TEST_F(ShellInWindows, RegistryAnswersAndErrorsSeenFromAPage) {

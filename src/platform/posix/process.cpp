@@ -1,25 +1,32 @@
-// Child processes on POSIX: posix_spawnp into a process group of their own, pipes, waitpid.
+// Child processes on POSIX: forked into a process group of their own and linked to the shell's
+// life, pipes, waitpid.
 #include "platform/process.h"
 #include "platform/process_options.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
 #include <functional>
+#include <future>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/paths.h"
+#include "platform/posix/child_guardian.h"
 
 extern char** environ;
 
@@ -72,30 +79,6 @@ std::expected<Pipe, int> make_pipe() {
     return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
-class SpawnFileActions {
-public:
-    SpawnFileActions() { ::posix_spawn_file_actions_init(&actions_); }
-    ~SpawnFileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
-    SpawnFileActions(const SpawnFileActions&) = delete;
-    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
-    posix_spawn_file_actions_t* get() { return &actions_; }
-
-private:
-    posix_spawn_file_actions_t actions_;
-};
-
-class SpawnAttributes {
-public:
-    SpawnAttributes() { ::posix_spawnattr_init(&attributes_); }
-    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    posix_spawnattr_t* get() { return &attributes_; }
-
-private:
-    posix_spawnattr_t attributes_;
-};
-
 std::expected<void, std::string> check_options(const ProcessOptions& options) {
     if (options.program.empty()) return std::unexpected("no program given");
     if (has_nul(options.program.native())) return std::unexpected("the program name holds a NUL");
@@ -133,7 +116,7 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
     return pointers;
 }
 
-// The path handed to posix_spawnp: bare names stay bare (searched on PATH); relative paths are
+// The path the child executes: bare names stay bare (searched on PATH); relative paths are
 // made absolute here, because the child changes to working_dir before it executes the program.
 std::filesystem::path program_path(const std::filesystem::path& program) {
     if (!program.has_parent_path() || program.is_absolute()) return program;
@@ -153,44 +136,126 @@ std::unexpected<std::string> start_failure(const ProcessOptions& options, int er
     return std::unexpected(text + ": " + system_message(error));
 }
 
-// The file actions and attributes of the child; 0, or the errno of the first step that failed.
-// `output` and `error` are the pipe ends for OutputMode::capture.
-int prepare_child(const ProcessOptions& options, int output, int error, SpawnFileActions& actions,
-                  SpawnAttributes& attributes) {
-    int failure = 0;
-    auto step = [&failure](int result) {
-        if (failure == 0) failure = result;
-    };
-    if (options.working_dir) {
-        step(::posix_spawn_file_actions_addchdir_np(actions.get(), options.working_dir->c_str()));
-    }
-    if (options.output != OutputMode::inherit) {
-        step(::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY,
-                                                0));
-    }
-    if (options.output == OutputMode::capture) {
-        step(::posix_spawn_file_actions_adddup2(actions.get(), output, STDOUT_FILENO));
-        step(::posix_spawn_file_actions_adddup2(actions.get(), error, STDERR_FILENO));
-    } else if (options.output == OutputMode::discard) {
-        step(::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY,
-                                                0));
-        step(::posix_spawn_file_actions_adddup2(actions.get(), STDOUT_FILENO, STDERR_FILENO));
-    }
-    // The child keeps its three standard streams and nothing else of the shell's.
-    step(::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1));
+// Everything the child needs, made ready before the fork: after it, in a copy of a process
+// with many threads, the child may only make system calls.
+struct ChildPlan {
+    const char* program;
+    char* const* argv;
+    char* const* envp;
+    const char* working_dir;  // null: the shell's own
+    OutputMode output;
+    int output_writer;  // the pipe ends for OutputMode::capture
+    int error_writer;
+    bool ends_with_shell;
+    pid_t shell;
+};
 
+// In the forked child: hands the errno of the step that failed to the parent, and exits.
+[[noreturn]] void child_failed(int report, int error) {
+    while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+}
+
+// Runs in the forked child: reports the errno of the step that failed on `report` (which closes
+// on a successful exec) and exits, or becomes the program.
+[[noreturn]] void become_child(const ChildPlan& plan, int report) {
+    auto fail = [report](int error) { child_failed(report, error); };
+    if (plan.ends_with_shell) {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail(errno);
+        // The shell may have ended before the death signal was asked for.
+        if (::getppid() != plan.shell) ::_exit(127);
+    }
     // A group of its own lets kill_process_tree reach every descendant. Signal handling starts
     // afresh: signals the shell blocks or ignores (SIGPIPE) must not stay so in its tools.
+    if (::setpgid(0, 0) != 0) fail(errno);
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &default_action, nullptr);
     sigset_t no_signals;
-    sigset_t all_signals;
     sigemptyset(&no_signals);
-    sigfillset(&all_signals);
-    step(::posix_spawnattr_setflags(
-        attributes.get(), POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
-    step(::posix_spawnattr_setpgroup(attributes.get(), 0));
-    step(::posix_spawnattr_setsigmask(attributes.get(), &no_signals));
-    step(::posix_spawnattr_setsigdefault(attributes.get(), &all_signals));
-    return failure;
+    ::sigprocmask(SIG_SETMASK, &no_signals, nullptr);
+
+    if (plan.working_dir != nullptr && ::chdir(plan.working_dir) != 0) fail(errno);
+    auto null_device_as = [&](int target, int flags) {
+        const int fd = ::open("/dev/null", flags);
+        if (fd < 0) fail(errno);
+        if (fd != target && (::dup2(fd, target) < 0 || ::close(fd) != 0)) fail(errno);
+    };
+    if (plan.output != OutputMode::inherit) null_device_as(STDIN_FILENO, O_RDONLY);
+    if (plan.output == OutputMode::capture) {
+        if (::dup2(plan.output_writer, STDOUT_FILENO) < 0) fail(errno);
+        if (::dup2(plan.error_writer, STDERR_FILENO) < 0) fail(errno);
+    } else if (plan.output == OutputMode::discard) {
+        null_device_as(STDOUT_FILENO, O_WRONLY);
+        if (::dup2(STDOUT_FILENO, STDERR_FILENO) < 0) fail(errno);
+    }
+    // The child keeps its three standard streams and nothing else of the shell's; the report
+    // pipe stays open until the exec succeeds.
+    if (::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) fail(errno);
+    ::execve(plan.program, plan.argv, plan.envp);
+    child_failed(report, errno);
+}
+
+// Forks the children from one thread that lives as long as the process: the kernel sends the
+// death signal when the thread that forked a child ends, not only when the process does.
+class Spawner {
+public:
+    // Never destroyed: its thread must outlive everything that starts a child, static
+    // destructors included.
+    static Spawner& instance() {
+        static Spawner* const spawner = new Spawner();
+        return *spawner;
+    }
+
+    // Runs `work` on the spawner's thread and answers its result.
+    pid_t run(const std::function<pid_t()>& work) {
+        std::packaged_task<pid_t()> task(work);
+        std::future<pid_t> result = task.get_future();
+        {
+            std::lock_guard guard(lock_);
+            queue_.push_back(std::move(task));
+        }
+        wake_.notify_one();
+        return result.get();
+    }
+
+private:
+    Spawner() {
+        std::thread([this] {
+            while (true) {
+                std::unique_lock guard(lock_);
+                wake_.wait(guard, [this] { return !queue_.empty(); });
+                std::packaged_task<pid_t()> task = std::move(queue_.front());
+                queue_.pop_front();
+                guard.unlock();
+                task();
+            }
+        }).detach();
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<std::packaged_task<pid_t()>> queue_;
+};
+
+// The file a bare name stands for, found on the shell's search path as execvp would; the errno
+// of the failure otherwise.
+std::expected<std::string, int> resolve_program(const std::filesystem::path& program) {
+    if (program.native().find('/') != std::string::npos) return program.native();
+    const char* search = std::getenv("PATH");
+    const std::string_view path = search != nullptr ? search : "/bin:/usr/bin";
+    int failure = ENOENT;
+    for (std::size_t from = 0; from <= path.size();) {
+        const std::size_t end = std::min(path.find(':', from), path.size());
+        const std::string_view folder = path.substr(from, end - from);
+        const std::string candidate =
+            (folder.empty() ? std::string(".") : std::string(folder)) + "/" + program.native();
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (errno == EACCES) failure = EACCES;
+        from = end + 1;
+    }
+    return std::unexpected(failure);
 }
 
 // Reads what is there; false at the end of the stream.
@@ -250,6 +315,8 @@ std::expected<char, int> process_state(pid_t pid) {
 
 struct Process::Handles {
     pid_t pid = 0;
+    // Its group is ended by the guardian if the shell ends first.
+    bool guarded = false;
     UniqueFd output;
     UniqueFd error;
 
@@ -268,7 +335,10 @@ struct Process::Handles {
             got = ::waitpid(pid, &status, options);
         } while (got < 0 && errno == EINTR);
         if (got < 0) return std::unexpected("cannot wait for the child: " + system_message(errno));
-        if (got > 0) exit_code = exit_code_from(status);
+        if (got > 0) {
+            exit_code = exit_code_from(status);
+            if (guarded) posix::release_group(pid);
+        }
         return exit_code;
     }
 };
@@ -288,28 +358,52 @@ std::expected<Process, std::string> Process::start(const ProcessOptions& options
         error = std::move(*error_pipe);
     }
 
-    SpawnFileActions actions;
-    SpawnAttributes attributes;
-    const int setup_failure = prepare_child(options, output ? output->writer.get() : -1,
-                                            error ? error->writer.get() : -1, actions, attributes);
-    if (setup_failure != 0) return start_failure(options, setup_failure);
-
-    const std::filesystem::path program = program_path(options.program);
+    const std::filesystem::path absolute = program_path(options.program);
+    const auto program = resolve_program(absolute);
+    if (!program) return start_failure(options, program.error());
     std::vector<std::string> argument_texts{options.program.native()};
     argument_texts.insert(argument_texts.end(), options.arguments.begin(), options.arguments.end());
     std::vector<std::string> environment_texts = child_environment(options);
     const std::vector<char*> argv = pointers_to(argument_texts);
     const std::vector<char*> envp = pointers_to(environment_texts);
+    const ChildPlan plan{program->c_str(),
+                         argv.data(),
+                         envp.data(),
+                         options.working_dir ? options.working_dir->c_str() : nullptr,
+                         options.output,
+                         output ? output->writer.get() : -1,
+                         error ? error->writer.get() : -1,
+                         options.ends_with_shell,
+                         ::getpid()};
 
-    // glibc runs the child with CLONE_VFORK and hands back the errno of a failed chdir or exec
-    // here, instead of a child that exits with 127.
-    pid_t pid = 0;
-    const int failure = ::posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(),
-                                       argv.data(), envp.data());
-    if (failure != 0) return start_failure(options, failure);
+    auto report = make_pipe();
+    if (!report) return start_failure(options, report.error());
+    const pid_t pid = Spawner::instance().run([&] {
+        // _Fork runs no fork handlers of the libraries in the process: the child only execs.
+        const pid_t forked = ::_Fork();
+        if (forked == 0) become_child(plan, report->writer.get());
+        return forked < 0 ? -errno : forked;
+    });
+    if (pid < 0) return start_failure(options, -pid);
+    report->writer.reset();
+    int child_failure = 0;
+    ssize_t got;
+    do {
+        got = ::read(report->reader.get(), &child_failure, sizeof child_failure);
+    } while (got < 0 && errno == EINTR);
+    if (got == sizeof child_failure) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return start_failure(options, child_failure);
+    }
 
     auto handles = std::make_unique<Handles>();
     handles->pid = pid;
+    if (options.ends_with_shell) {
+        posix::guard_group(pid);
+        handles->guarded = true;
+    }
     if (output) handles->output = std::move(output->reader);
     if (error) handles->error = std::move(error->reader);
     // The write ends close here with `output` and `error`: the child alone holds them, so the

@@ -57,33 +57,58 @@ bool inside(const fs::path& path, const fs::path& folder) {
     return first == folder.end() && !folder.empty();
 }
 
+// The executable's file name; a program whose file was replaced or removed while it ran still
+// counts under its name.
+std::string executable_name_of(const fs::path& proc) {
+    std::string executable = fs::path(link_target(proc / "exe")).filename().string();
+    constexpr std::string_view deleted = " (deleted)";
+    if (executable.ends_with(deleted)) executable.resize(executable.size() - deleted.size());
+    return executable;
+}
+
+bool is_backend_python_server(const fs::path& proc, const fs::path& folder) {
+    const std::vector<std::string> arguments = command_line(proc);
+    if (arguments.empty()) return false;
+    const std::string program = fs::path(arguments.front()).filename().string();
+    auto names = [&](std::string_view word) {
+        return std::ranges::any_of(arguments, [&](const std::string& argument) {
+            return argument.find(word) != std::string::npos;
+        });
+    };
+    if (!program.starts_with("python") || !names("uvicorn") || !names("main:app")) return false;
+    return inside(fs::path(link_target(proc / "cwd")), folder);
+}
+
+fs::path canonical_folder(const fs::path& folder) {
+    std::error_code error;
+    return fs::weakly_canonical(folder, error);
+}
+
 }  // namespace
 
 void end_user_processes_named(std::string_view executable_name) {
     for_each_own_process([&](pid_t pid, const fs::path& proc) {
-        std::string executable = fs::path(link_target(proc / "exe")).filename().string();
-        // A program whose file was replaced or removed while it ran still counts.
-        constexpr std::string_view deleted = " (deleted)";
-        if (executable.ends_with(deleted)) executable.resize(executable.size() - deleted.size());
-        if (executable == executable_name) ::kill(pid, SIGKILL);
+        if (executable_name_of(proc) == executable_name) ::kill(pid, SIGKILL);
     });
 }
 
 void end_backend_python_servers(const fs::path& application_folder) {
-    std::error_code error;
-    const fs::path folder = fs::weakly_canonical(application_folder, error);
+    const fs::path folder = canonical_folder(application_folder);
     for_each_own_process([&](pid_t pid, const fs::path& proc) {
-        const std::vector<std::string> arguments = command_line(proc);
-        if (arguments.empty()) return;
-        const std::string program = fs::path(arguments.front()).filename().string();
-        auto names = [&](std::string_view word) {
-            return std::ranges::any_of(arguments, [&](const std::string& argument) {
-                return argument.find(word) != std::string::npos;
-            });
-        };
-        if (!program.starts_with("python") || !names("uvicorn") || !names("main:app")) return;
-        if (inside(fs::path(link_target(proc / "cwd")), folder)) ::kill(pid, SIGKILL);
+        if (is_backend_python_server(proc, folder)) ::kill(pid, SIGKILL);
     });
+}
+
+bool swept_as_backend(ProcessId id, std::span<const std::string> executable_names,
+                      const fs::path& application_folder) {
+    const fs::path proc = "/proc/" + std::to_string(id);
+    struct stat info {};
+    if (id == ::getpid() || ::stat(proc.c_str(), &info) != 0 || info.st_uid != ::getuid()) {
+        return false;
+    }
+    return std::ranges::find(executable_names, executable_name_of(proc)) !=
+               executable_names.end() ||
+           is_backend_python_server(proc, canonical_folder(application_folder));
 }
 
 }  // namespace ordovan::platform

@@ -1,10 +1,18 @@
 #ifdef _WIN32
 #include "platform/process_sweep.h"
 
+// clang-format off
+#include <windows.h>
+#include <tlhelp32.h>
+// clang-format on
+
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/win32/wide_text.h"
 
 namespace ordovan::platform {
 
@@ -31,6 +39,22 @@ void end_backend_python_servers(const std::filesystem::path& /*application_folde
                                  python + "'",
                              "delete"});
     }
+}
+
+bool swept_as_backend(ProcessId id, std::span<const std::string> executable_names,
+                      const std::filesystem::path& /*application_folder*/) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    const std::unique_ptr<void, decltype(&CloseHandle)> closer(snapshot, &CloseHandle);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        if (static_cast<ProcessId>(entry.th32ProcessID) != id) continue;
+        return std::ranges::find(executable_names, win32::to_utf8(entry.szExeFile)) !=
+               executable_names.end();
+    }
+    return false;
 }
 
 }  // namespace ordovan::platform

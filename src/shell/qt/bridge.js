@@ -1,10 +1,10 @@
 // window.ordovanShell: the page side of the shell's command channel. Injected at document
-// start, in the top frame only, after `ordovanGrant` ({scheme, hosts, label}) and qwebchannel.js.
+// start, in the top frame only, after `ordovanGrant` ({scheme, origins, label}) and qwebchannel.js.
 (function () {
   "use strict";
   if (window.top !== window) return;
   const granted =
-    location.protocol === ordovanGrant.scheme || ordovanGrant.hosts.includes(location.hostname);
+    location.protocol === ordovanGrant.scheme || ordovanGrant.origins.includes(location.origin);
   if (!granted) {
     // Other pages lose the raw transport too; the shell would refuse their messages anyway.
     delete window.qt;

@@ -19,7 +19,10 @@ public:
     enum class Target { command, page_api };
     using InvokeHandler = std::function<void(Target target, const QString& call_id,
                                              const QString& name, const QString& arguments_json)>;
-    explicit PageBridge(InvokeHandler on_invoke, QObject* parent = nullptr);
+    // The origin of the page shown now when it may use the channel, empty when it may not:
+    // nothing reaches a page that may not.
+    using GrantedOrigin = std::function<QString()>;
+    PageBridge(InvokeHandler on_invoke, GrantedOrigin granted_origin, QObject* parent = nullptr);
 
     Q_INVOKABLE void invoke(const QString& call_id, const QString& command,
                             const QString& arguments_json);
@@ -28,7 +31,8 @@ public:
     // The page listens from now on.
     Q_INVOKABLE void pageReady();
 
-    // Delivers the event now, or keeps it until the window's first page listens.
+    // Delivers the event now, or keeps it until the window's first page listens; a kept event
+    // goes only to a page of the origin it was sent to.
     void deliver(const QString& name, const QString& payload_json);
 
 signals:
@@ -36,9 +40,16 @@ signals:
     void eventEmitted(const QString& name, const QString& payload_json);
 
 private:
+    struct KeptEvent {
+        QString origin;
+        QString name;
+        QString payload_json;
+    };
+
     InvokeHandler on_invoke_;
+    GrantedOrigin granted_origin_;
     bool page_ready_ = false;
-    std::vector<std::pair<QString, QString>> kept_events_;
+    std::vector<KeptEvent> kept_events_;
 };
 
 }  // namespace ordovan::shell::qt

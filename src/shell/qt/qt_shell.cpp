@@ -18,6 +18,7 @@
 #include "shell/qt/embedded_scheme.h"
 #include "shell/qt/page_api.h"
 #include "shell/qt/qt_window.h"
+#include "shell/qt/shell_window.h"
 #include "shell/qt/ui_thread.h"
 
 namespace ordovan::shell::qt {
@@ -134,12 +135,12 @@ void QtShell::forget_window(const std::string& label) {
 
 void QtShell::invoke(ShellWindow& window, PageBridge::Target target, const QString& call_id,
                      const QString& name, const QString& arguments_json) {
-    QPointer<PageBridge> bridge = window.page()->bridge();
+    QPointer<ShellPage> page = window.page();
     // Immediate commands answer on the UI thread, tasks from a worker: both reach the page
-    // from the UI thread.
-    Reply reply([bridge, call_id](bool ok, std::string payload) {
-        auto deliver = [bridge, call_id, ok, payload = std::move(payload)] {
-            if (!bridge.isNull()) emit bridge->replied(call_id, ok, QString::fromStdString(payload));
+    // from the UI thread, and only while it still shows the caller's origin.
+    Reply reply([page, call_id, caller = page->origin()](bool ok, std::string payload) {
+        auto deliver = [page, call_id, caller, ok, payload = std::move(payload)] {
+            if (!page.isNull()) page->reply(call_id, ok, QString::fromStdString(payload), caller);
         };
         if (QThread::currentThread() == qApp->thread()) {
             deliver();

@@ -31,9 +31,9 @@ QString json_string_list(const std::vector<std::string>& items) {
 }
 
 // qwebchannel.js and the bridge in one scope, so that neither leaves a global behind but
-// window.ordovanShell; the hosts this window grants come first.
+// window.ordovanShell; the origins this window grants come first.
 QWebEngineScript bridge_script(const std::string& window_label,
-                               const std::vector<std::string>& granted_hosts) {
+                               const std::vector<std::string>& granted_origins) {
     static const QString channel_and_bridge = [] {
         QFile channel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
         QFile bridge(QStringLiteral(":/ordovan/bridge.js"));
@@ -46,9 +46,9 @@ QWebEngineScript bridge_script(const std::string& window_label,
     script.setName(QStringLiteral("ordovan-bridge"));
     script.setSourceCode(
         QStringLiteral(
-            "(function () {\nconst ordovanGrant = {scheme: %1, hosts: %2, label: %3};\n%4\n})();")
+            "(function () {\nconst ordovanGrant = {scheme: %1, origins: %2, label: %3};\n%4\n})();")
             .arg(QString::fromStdString(platform::Json(std::string(embedded_scheme) + ":").dump()),
-                 json_string_list(granted_hosts),
+                 json_string_list(granted_origins),
                  QString::fromStdString(platform::Json(window_label).dump()), channel_and_bridge));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
@@ -58,6 +58,14 @@ QWebEngineScript bridge_script(const std::string& window_label,
 
 QString to_qstring(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The address's port, or its scheme's default one.
+int effective_port(const QUrl& url) {
+    if (url.scheme() == QStringLiteral("https") || url.scheme() == QStringLiteral("wss")) {
+        return url.port(443);
+    }
+    return url.port(80);
 }
 
 // The platform's own edit actions of the page, with the platform's shortcuts.
@@ -89,10 +97,11 @@ ShellPage::ShellPage(QWebEngineProfile* profile, std::string window_label, Chann
       window_label_(std::move(window_label)),
       grant_(std::move(grant)),
       channel_(new QWebChannel(this)),
-      bridge_(new PageBridge(std::move(on_invoke), this)) {
+      bridge_(new PageBridge(
+          std::move(on_invoke), [this] { return granted_now() ? origin() : QString(); }, this)) {
     channel_->registerObject(QStringLiteral("ordovanBridge"), bridge_);
     settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    scripts().insert(bridge_script(window_label_, grant_.hosts(window_label_)));
+    scripts().insert(bridge_script(window_label_, grant_.origins(window_label_)));
     setWebChannel(channel_, QWebEngineScript::MainWorld);
     connect(this, &QWebEnginePage::loadStarted, this, [this] { loading_ = true; });
     connect(this, &QWebEnginePage::loadFinished, this, [this] {
@@ -118,10 +127,22 @@ bool ShellPage::granted_now() const {
     const QUrl current = url();
     if (current != granted_url_) {
         granted_ = grant_.granted(current.scheme().toStdString(), current.host().toStdString(),
-                                  window_label_);
+                                  effective_port(current), window_label_);
         granted_url_ = current;
     }
     return granted_;
+}
+
+QString ShellPage::origin() const {
+    const QUrl current = url();
+    return current.scheme() + QStringLiteral("://") + current.host() + QStringLiteral(":") +
+           QString::number(effective_port(current));
+}
+
+void ShellPage::reply(const QString& call_id, bool ok, const QString& payload,
+                      const QString& caller_origin) {
+    if (origin() != caller_origin || !granted_now()) return;
+    emit bridge_->replied(call_id, ok, payload);
 }
 
 ShellWindow::ShellWindow(QtShell& shell, const WindowSpec& spec)

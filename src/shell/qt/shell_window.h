@@ -32,6 +32,13 @@ public:
     bool granted_now() const;
     PageBridge* bridge() const { return bridge_; }
 
+    // The origin of the page shown now ("scheme://host:port").
+    QString origin() const;
+    // Answers a call of a page of `caller_origin`, if this page still shows that origin and
+    // may use the channel.
+    void reply(const QString& call_id, bool ok, const QString& payload,
+               const QString& caller_origin);
+
     // Starts loading the address; scripts sent from now on wait for it.
     void load_address(const QUrl& url);
 

@@ -1,0 +1,93 @@
+#include "main/backend_port.h"
+
+#include <algorithm>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "platform/process_sweep.h"
+
+namespace ordovan::main {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string foreign_holder_text(int port, const platform::PortHolder& holder) {
+    std::string text = fmt::format("Le port {} est occupé par un autre programme", port);
+    if (!holder.program.empty()) text += fmt::format(" : {}", holder.program);
+    if (holder.id) text += fmt::format(" (processus {})", *holder.id);
+    return text;
+}
+
+std::expected<std::vector<platform::PortHolder>, std::string> holders_of(int port) {
+    auto holders = platform::loopback_port_holders(port);
+    if (!holders) {
+        return std::unexpected(
+            fmt::format("Impossible de vérifier le port {} : {}", port, holders.error()));
+    }
+    return holders;
+}
+
+}  // namespace
+
+std::expected<void, std::string> check_port_is_backends(int port, platform::ProcessId backend) {
+    auto holders = holders_of(port);
+    if (!holders) return std::unexpected(holders.error());
+    if (holders->empty()) return {};
+    const std::vector<platform::ProcessId> tree = platform::process_tree(backend);
+    for (const platform::PortHolder& holder : *holders) {
+        if (!holder.id || std::ranges::find(tree, *holder.id) == tree.end()) {
+            return std::unexpected(foreign_holder_text(port, holder));
+        }
+    }
+    return {};
+}
+
+std::expected<void, std::string> check_backend_holds_port(BackendProcess& backend, int port) {
+    std::optional<platform::ProcessId> id;
+    {
+        std::scoped_lock lock(backend.lock);
+        // A backend that has ended is no one's parent: what holds the port now is a stranger.
+        if (backend.process && platform::process_running(backend.process->id())) {
+            id = backend.process->id();
+        }
+    }
+    if (id) return check_port_is_backends(port, *id);
+    auto holders = holders_of(port);
+    if (!holders) return std::unexpected(holders.error());
+    if (!holders->empty()) return std::unexpected(foreign_holder_text(port, holders->front()));
+    return {};
+}
+
+platform::PortGuard backend_port_guard(BackendProcess& backend, int port) {
+    return [&backend, port] { return check_backend_holds_port(backend, port); };
+}
+
+std::expected<bool, std::string> free_port_of_leftover_backends(
+    int port, const BackendNames& names, const std::filesystem::path& application_folder) {
+    auto holders = holders_of(port);
+    if (!holders) return std::unexpected(holders.error());
+    if (holders->empty()) return false;
+    const std::string executable_names[] = {names.triple, names.short_name};
+    for (const platform::PortHolder& holder : *holders) {
+        if (!holder.id ||
+            !platform::swept_as_backend(*holder.id, executable_names, application_folder)) {
+            return std::unexpected(foreign_holder_text(port, holder));
+        }
+    }
+    platform::end_user_processes_named(names.triple);
+    platform::end_user_processes_named(names.short_name);
+    platform::end_backend_python_servers(application_folder);
+    // The kernel closes the sockets once the ended processes are gone.
+    for (int look = 0; look < 100; ++look) {
+        auto left = holders_of(port);
+        if (!left) return std::unexpected(left.error());
+        if (left->empty()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return std::unexpected(
+        fmt::format("Le port {} est toujours occupé après l'arrêt d'un ancien backend", port));
+}
+
+}  // namespace ordovan::main

@@ -1,0 +1,31 @@
+// Whether the backend's port is our backend's: every listener on it, on 127.0.0.1 and ::1,
+// must belong to the process tree of the backend this shell started.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "main/app_state.h"
+#include "main/backend_files.h"
+#include "platform/port_listeners.h"
+
+namespace ordovan::main {
+
+// Every holder of the port is the backend or one of its descendants; a port nobody holds passes
+// too (a request then fails on its own). Otherwise the text names the port and the first other
+// holder.
+std::expected<void, std::string> check_port_is_backends(int port, platform::ProcessId backend);
+
+// The same for the backend recorded in the slot; with no backend recorded, or one that has
+// ended, a held port is somebody else's.
+std::expected<void, std::string> check_backend_holds_port(BackendProcess& backend, int port);
+
+// A guard for the requests to the backend that carry the token or the user's data.
+platform::PortGuard backend_port_guard(BackendProcess& backend, int port);
+
+// Before our backend starts: leftover backends of ours are swept off the port (true when there
+// were any); anyone else's holder is an error, and nothing must be started.
+std::expected<bool, std::string> free_port_of_leftover_backends(
+    int port, const BackendNames& names, const std::filesystem::path& application_folder);
+
+}  // namespace ordovan::main

@@ -1,0 +1,32 @@
+// Who listens on a TCP port of the loopback, and which processes make up a process tree: what
+// the shell needs to know that port 8001 is its own backend's and nobody else's.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace ordovan::platform {
+
+// One process that holds a listening socket of the port. A socket whose process cannot be
+// seen (another user's) has no id and no program name.
+struct PortHolder {
+    std::optional<ProcessId> id;
+    std::string program;
+};
+
+// The holders of every listening TCP socket that takes connections to 127.0.0.1 or ::1 on the
+// port: sockets bound to those addresses and to the wildcard addresses of both families.
+std::expected<std::vector<PortHolder>, std::string> loopback_port_holders(int port);
+
+// The process, its descendants, and (POSIX) the members of the process group it leads.
+std::vector<ProcessId> process_tree(ProcessId root);
+
+// Checks who holds the backend's port before a request that must reach the backend only.
+using PortGuard = std::function<std::expected<void, std::string>()>;
+
+}  // namespace ordovan::platform

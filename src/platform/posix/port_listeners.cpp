@@ -1,0 +1,181 @@
+// Port holders and process trees through /proc: the kernel's socket tables of the process's
+// network namespace, and each process's open descriptors and parent.
+#include "platform/port_listeners.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <system_error>
+
+#include "platform/files.h"
+
+namespace ordovan::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The kernel's state number for a listening socket in /proc/net/tcp.
+constexpr std::string_view listening_state = "0A";
+
+std::optional<std::uint32_t> hex_word(std::string_view text) {
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// The table writes each 32-bit word of the address as the hexadecimal of its value in host
+// order: copying the values back gives the address bytes in network order.
+std::optional<std::array<unsigned char, 16>> address_bytes(std::string_view hex) {
+    if (hex.size() != 8 && hex.size() != 32) return std::nullopt;
+    std::array<unsigned char, 16> bytes{};
+    for (std::size_t word = 0; word * 8 < hex.size(); ++word) {
+        const auto value = hex_word(hex.substr(word * 8, 8));
+        if (!value) return std::nullopt;
+        std::memcpy(bytes.data() + word * 4, &*value, 4);
+    }
+    return bytes;
+}
+
+// Connections to 127.0.0.1 or ::1 reach sockets bound there, to a wildcard address, or (IPv6
+// sockets) to the IPv4-mapped forms of both.
+bool takes_loopback(std::string_view hex) {
+    const auto bytes = address_bytes(hex);
+    if (!bytes) return false;
+    if (hex.size() == 8) {
+        in_addr address{};
+        std::memcpy(&address, bytes->data(), 4);
+        const std::uint32_t host = ntohl(address.s_addr);
+        return host == INADDR_LOOPBACK || host == INADDR_ANY;
+    }
+    in6_addr address{};
+    std::memcpy(&address, bytes->data(), 16);
+    if (IN6_IS_ADDR_LOOPBACK(&address) || IN6_IS_ADDR_UNSPECIFIED(&address)) return true;
+    if (!IN6_IS_ADDR_V4MAPPED(&address)) return false;
+    std::uint32_t mapped = 0;
+    std::memcpy(&mapped, bytes->data() + 12, 4);
+    return ntohl(mapped) == INADDR_LOOPBACK || ntohl(mapped) == INADDR_ANY;
+}
+
+// The inodes of the listening sockets of one table that take loopback connections on `port`.
+std::expected<void, std::string> listening_inodes(const fs::path& table, int port,
+                                                  std::vector<std::string>& inodes) {
+    std::ifstream in(table);
+    if (!in) return std::unexpected("cannot read " + table.string());
+    std::string line;
+    std::getline(in, line);  // the column names
+    while (std::getline(in, line)) {
+        // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+              timeout >> inode)) {
+            continue;
+        }
+        const auto colon = local.find(':');
+        if (state != listening_state || colon == std::string::npos) continue;
+        const auto local_port = hex_word(std::string_view(local).substr(colon + 1));
+        if (!local_port || static_cast<int>(*local_port) != port) continue;
+        if (takes_loopback(std::string_view(local).substr(0, colon))) inodes.push_back(inode);
+    }
+    return {};
+}
+
+std::optional<ProcessId> process_id_of(const fs::path& proc_entry) {
+    const std::string name = proc_entry.filename().string();
+    ProcessId id = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), id);
+    if (error != std::errc() || end != name.data() + name.size()) return std::nullopt;
+    return id;
+}
+
+std::string program_name(const fs::path& proc_entry) {
+    std::string name = read_file_bytes(proc_entry / "comm").value_or("");
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+}
+
+// Calls `visit` for every process whose folder in /proc can be read.
+template <typename Visit>
+void for_each_process(Visit&& visit) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        if (const auto id = process_id_of(entry.path())) visit(*id, entry.path());
+    }
+}
+
+}  // namespace
+
+std::expected<std::vector<PortHolder>, std::string> loopback_port_holders(int port) {
+    std::vector<std::string> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        // A kernel without IPv6 has no tcp6 table; without the IPv4 one nothing can be said.
+        if (auto listed = listening_inodes(table, port, inodes);
+            !listed && std::string_view(table) == "/proc/net/tcp") {
+            return std::unexpected(listed.error());
+        }
+    }
+    if (inodes.empty()) return std::vector<PortHolder>{};
+
+    std::map<std::string, std::vector<PortHolder>> holders_of;
+    for (const auto& inode : inodes) holders_of[inode];
+    for_each_process([&](ProcessId id, const fs::path& proc) {
+        std::error_code error;
+        // Descriptors of other users' processes cannot be listed: their sockets stay unowned.
+        for (const auto& fd : fs::directory_iterator(proc / "fd", error)) {
+            std::error_code unreadable;
+            const std::string target = fs::read_symlink(fd.path(), unreadable).string();
+            if (!target.starts_with("socket:[")) continue;
+            const auto found = holders_of.find(target.substr(8, target.size() - 9));
+            if (found == holders_of.end()) continue;
+            // One entry per process and socket, however many descriptors it holds.
+            std::vector<PortHolder>& owners = found->second;
+            if (std::ranges::none_of(owners, [&](const PortHolder& h) { return h.id == id; })) {
+                owners.push_back({id, program_name(proc)});
+            }
+        }
+    });
+    std::vector<PortHolder> holders;
+    for (auto& [inode, owners] : holders_of) {
+        if (owners.empty()) owners.push_back({});
+        holders.insert(holders.end(), owners.begin(), owners.end());
+    }
+    return holders;
+}
+
+std::vector<ProcessId> process_tree(ProcessId root) {
+    struct Parents {
+        ProcessId parent;
+        ProcessId group;
+    };
+    std::map<ProcessId, Parents> processes;
+    for_each_process([&](ProcessId id, const fs::path& proc) {
+        // "pid (name) state ppid pgrp ...": the name may hold anything up to the last ')'.
+        const std::string stat = read_file_bytes(proc / "stat").value_or("");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) return;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string state;
+        ProcessId parent = 0;
+        ProcessId group = 0;
+        if (fields >> state >> parent >> group) processes[id] = {parent, group};
+    });
+    std::vector<ProcessId> tree{root};
+    for (std::size_t next = 0; next < tree.size(); ++next) {
+        for (const auto& [id, links] : processes) {
+            const bool belongs = links.parent == tree[next] || links.group == root;
+            if (belongs && std::ranges::find(tree, id) == tree.end()) tree.push_back(id);
+        }
+    }
+    return tree;
+}
+
+}  // namespace ordovan::platform

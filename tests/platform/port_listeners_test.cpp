@@ -1,0 +1,132 @@
+#include "platform/port_listeners.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/paths.h"
+#include "support/temp_dir.h"
+
+namespace ordovan::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A TCP socket of this process bound to an address on the port (0: one the system picks),
+// listening or only bound.
+class BoundSocket {
+public:
+    BoundSocket(std::string_view address, bool listening, int port = 0) {
+        const std::string text(address);
+        sockaddr_storage storage{};
+        socklen_t length = 0;
+        if (text.find(':') == std::string::npos) {
+            auto* ipv4 = reinterpret_cast<sockaddr_in*>(&storage);
+            ipv4->sin_family = AF_INET;
+            ipv4->sin_port = htons(static_cast<std::uint16_t>(port));
+            ::inet_pton(AF_INET, text.c_str(), &ipv4->sin_addr);
+            length = sizeof *ipv4;
+        } else {
+            auto* ipv6 = reinterpret_cast<sockaddr_in6*>(&storage);
+            ipv6->sin6_family = AF_INET6;
+            ipv6->sin6_port = htons(static_cast<std::uint16_t>(port));
+            ::inet_pton(AF_INET6, text.c_str(), &ipv6->sin6_addr);
+            length = sizeof *ipv6;
+        }
+        fd_ = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
+            (listening && ::listen(fd_, 1) != 0) ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
+            return;
+        }
+        port_ = ntohs(storage.ss_family == AF_INET
+                          ? reinterpret_cast<sockaddr_in*>(&storage)->sin_port
+                          : reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port);
+    }
+    ~BoundSocket() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    BoundSocket(const BoundSocket&) = delete;
+    BoundSocket& operator=(const BoundSocket&) = delete;
+
+    // 0 when the socket could not be set up.
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+TEST(LoopbackPortHolders, EverySocketThatTakesLoopbackConnections) {
+    struct Case {
+        std::string_view address;
+        bool listening;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", true, true},  {"0.0.0.0", true, true},
+        {"::1", true, true},        {"::", true, true},
+        {"::ffff:127.0.0.1", true, true},
+        {"127.0.0.2", true, false},  // connections to 127.0.0.1 do not reach it
+        {"127.0.0.1", false, false},  // bound, not listening
+    };
+    const std::string me = executable_path().value().filename().string().substr(0, 15);
+    for (const Case& c : cases) {
+        const BoundSocket socket(c.address, c.listening);
+        ASSERT_NE(socket.port(), 0) << c.address;
+        const auto holders = loopback_port_holders(socket.port());
+        ASSERT_TRUE(holders.has_value()) << holders.error();
+        if (!c.holds) {
+            EXPECT_TRUE(holders->empty()) << c.address;
+            continue;
+        }
+        ASSERT_EQ(holders->size(), 1u) << c.address;
+        EXPECT_EQ(holders->front().id, static_cast<ProcessId>(::getpid())) << c.address;
+        EXPECT_EQ(holders->front().program, me) << c.address;
+    }
+}
+
+TEST(LoopbackPortHolders, TwoSocketsOnOnePortAreTwoHolders) {
+    const BoundSocket ipv4("127.0.0.1", true);
+    ASSERT_NE(ipv4.port(), 0);
+    // The other family's loopback on the same port: another socket, which a page reaches
+    // through "localhost" while the first one answers on 127.0.0.1.
+    const BoundSocket ipv6("::1", true, ipv4.port());
+    ASSERT_EQ(ipv6.port(), ipv4.port());
+    auto holders = loopback_port_holders(ipv4.port());
+    ASSERT_TRUE(holders.has_value());
+    EXPECT_EQ(holders->size(), 2u);
+}
+
+TEST(ProcessTree, TheChildAndItsGrandchildButNotTheParent) {
+    testing::TempDir temp;
+    const fs::path pid_file = temp / "grandchild.pid";
+    auto child = Process::start({.program = PROCESS_TEST_CHILD,
+                                 .arguments = {"spawn-grandchild", pid_file.string()},
+                                 .output = OutputMode::discard});
+    ASSERT_TRUE(child.has_value()) << child.error();
+    for (int tries = 0; tries < 1000 && !fs::exists(pid_file); ++tries) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(fs::exists(pid_file));
+    const ProcessId grandchild = std::stoll(testing::read_file(pid_file));
+
+    const std::vector<ProcessId> tree = process_tree(child->id());
+    EXPECT_EQ(tree.front(), child->id());
+    EXPECT_NE(std::ranges::find(tree, grandchild), tree.end());
+    EXPECT_EQ(std::ranges::find(tree, static_cast<ProcessId>(::getpid())), tree.end());
+
+    (void)kill_process_tree(child->id());
+    (void)child->wait();
+}
+
+}  // namespace
+}  // namespace ordovan::platform
