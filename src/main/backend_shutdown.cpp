@@ -32,6 +32,17 @@ void request_shutdown(const ShutdownSettings& settings) {
     finished.wait_for(settings.request_limit);
 }
 
+// Whether the process ends within the grace; it is reaped when it does.
+bool ended_within(platform::Process& process, milliseconds grace) {
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (true) {
+        auto ended = process.try_wait();
+        if (!ended || ended->has_value()) return ended.has_value();
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+}
+
 }  // namespace
 
 ShutdownSettings shutdown_settings() {
@@ -50,11 +61,13 @@ void stop_backend(BackendProcess& backend, const ShutdownSettings& settings) {
     const platform::ProcessId id = process.id();
 
     request_shutdown(settings);
-    std::this_thread::sleep_for(settings.grace);
-    (void)process.kill();
-    // The tree goes before the wait: until the child is reaped its id cannot name anyone else.
-    (void)platform::kill_process_tree(id);
-    (void)process.wait();
+    if (!ended_within(process, settings.grace)) {
+        (void)process.kill();
+        // The tree goes before the wait: until the child is reaped its id cannot name anyone
+        // else.
+        (void)platform::kill_process_tree(id);
+        (void)process.wait();
+    }
 
     platform::end_user_processes_named(settings.names.triple);
     platform::end_user_processes_named(settings.names.short_name);
