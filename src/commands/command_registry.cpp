@@ -65,9 +65,11 @@ Result write_text_file(const CommandRequest& request) {
     return answer(commands::write_text_file(*path, *content));
 }
 
-// Never answers: the process ends inside.
+// Never answers: the process is ending, and nothing reaches the page any more.
 Result relaunch_app(const CommandRequest& request) {
-    commands::relaunch_app(request.context.shell, request.context.state.arguments);
+    commands::relaunch_app(request.context.shell, request.context.state.arguments,
+                           request.context.state.ending);
+    return platform::Json();
 }
 
 LocalApi local_api(const CommandContext& context) {

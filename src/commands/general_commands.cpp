@@ -34,15 +34,20 @@ std::expected<void, std::string> write_text_file(std::string_view path, std::str
     return {};
 }
 
-void relaunch_app(shell::Shell& shell, std::span<const std::string> arguments) {
+void relaunch_app(shell::Shell& shell, std::span<const std::string> arguments,
+                  const main::RunEnding& ending) {
     print_out("[Command] relaunch_app");
-    if (auto program = platform::executable_path()) {
+    if (ending.stop_backend) ending.stop_backend();
+    shell.exit(0, [program = platform::executable_path(),
+                   arguments = std::vector<std::string>(arguments.begin(), arguments.end()),
+                   release = ending.release_instance] {
+        if (release) release();
         // The new shell outlives this one.
-        (void)platform::Process::start({.program = *program,
-                                        .arguments = {arguments.begin(), arguments.end()},
-                                        .ends_with_shell = false});
-    }
-    shell.exit(0);
+        if (program) {
+            (void)platform::Process::start(
+                {.program = *program, .arguments = arguments, .ends_with_shell = false});
+        }
+    });
 }
 
 }  // namespace ordovan::commands

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "main/app_state.h"
 #include "shell/shell.h"
 
 namespace ordovan::commands {
@@ -17,8 +18,10 @@ std::expected<std::string, std::string> read_text_file(std::string_view path);
 // Creates or truncates the file; its folder must exist.
 std::expected<void, std::string> write_text_file(std::string_view path, std::string_view content);
 
-// Starts this program again with the same arguments, then ends this process with status 0
-// at once: no close behaviour, no backend stop.
-[[noreturn]] void relaunch_app(shell::Shell& shell, std::span<const std::string> arguments);
+// Stops the backend, then ends this process with status 0 (no close behaviour); the program
+// starts again with the same arguments once this run's page data is written and its
+// instance released, so that the new run starts its own backend and owns the instance.
+void relaunch_app(shell::Shell& shell, std::span<const std::string> arguments,
+                  const main::RunEnding& ending);
 
 }  // namespace ordovan::commands

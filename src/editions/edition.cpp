@@ -114,6 +114,13 @@ EditionManifest load_edition(const std::optional<fs::path>& program_folder) {
     return std::move(*edition);
 }
 
+EditionManifest read_edition_quietly(const std::optional<fs::path>& program_folder) {
+    if (!program_folder) return default_edition();
+    auto text = platform::read_utf8_file(*program_folder / "edition_manifest.json");
+    if (!text) return default_edition();
+    return parse_edition_manifest(*text).value_or(default_edition());
+}
+
 const EditionManifest& current_edition() {
     static const EditionManifest edition = load_edition(platform::executable_folder());
     return edition;

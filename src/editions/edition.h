@@ -36,6 +36,9 @@ std::expected<EditionManifest, std::string> parse_edition_manifest(std::string_v
 // edition (after one line on standard error) when it is missing or unusable.
 EditionManifest load_edition(const std::optional<std::filesystem::path>& program_folder);
 
+// The same without a word, for what must come before any output (the instance claim).
+EditionManifest read_edition_quietly(const std::optional<std::filesystem::path>& program_folder);
+
 // The edition of this run, loaded from beside the executable on first use.
 const EditionManifest& current_edition();
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,13 +21,23 @@ struct BackendProcess {
     std::optional<platform::Process> process;
 };
 
+// What a relaunch ends of this run before the new process starts.
+struct RunEnding {
+    std::function<void()> stop_backend;
+    // Lets the new process become the running instance.
+    std::function<void()> release_instance;
+};
+
 struct AppState {
-    AppState(SecurityToken token, std::vector<std::string> arguments)
-        : security_token(std::move(token)), arguments(std::move(arguments)) {}
+    AppState(SecurityToken token, std::vector<std::string> arguments, RunEnding ending = {})
+        : security_token(std::move(token)),
+          arguments(std::move(arguments)),
+          ending(std::move(ending)) {}
 
     const SecurityToken security_token;
     // The program's command-line arguments, without its own path.
     const std::vector<std::string> arguments;
+    const RunEnding ending;
     // Task commands and blocking work.
     platform::WorkerPool workers;
     // The backend relays of the page, one after another in call order.

@@ -4,6 +4,7 @@
 
 #include "commands/command_registry.h"
 #include "config/ui_state.h"
+#include "config/web_data.h"
 #include "editions/edition.h"
 #include "main/app_settings.h"
 #include "main/backend_port.h"
@@ -42,20 +43,22 @@ std::string serve_embedded_page(std::string_view /*page_name*/, std::string_view
 
 }  // namespace
 
-Application::Application(config::AppConfig config, std::vector<std::string> arguments)
+Application::Application(config::AppConfig config, std::vector<std::string> arguments,
+                         InstanceClaim* instance)
     : config_(std::move(config)),
       arguments_(std::move(arguments)),
+      instance_(instance),
       config_stores_(config::config_stores()),
       ui_state_file_(config::ui_state_path()) {}
 
-Application Application::start(std::vector<std::string> arguments) {
+Application Application::start(std::vector<std::string> arguments, InstanceClaim* instance) {
     process_start();
     boot_log().restart();
     boot_trace("boot_trace_init");
     boot_trace("before_load_config");
     config::AppConfig config = config::load_config();
     boot_trace("after_load_config");
-    return Application(std::move(config), std::move(arguments));
+    return Application(std::move(config), std::move(arguments), instance);
 }
 
 shell::AppDefinition Application::definition(SetupAttachments attachments) {
@@ -74,6 +77,14 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
     definition.fallback_page = placeholder_page;
     definition.channel_granted = {channel_granted, granted_origins};
     definition.prepare_embedded_page = serve_embedded_page;
+    if (auto folder = config::prepare_web_data_folder(editions::current_edition().appdata_subdir)) {
+        definition.web_data_folder = std::move(*folder);
+    } else {
+        print_out("[App] Données des pages non conservées : {}", folder.error());
+    }
+    if (instance_ != nullptr && instance_->lock) {
+        definition.instance_server = instance_->server_name;
+    }
     definition.handlers.command = [this](shell::Shell& shell, shell::CommandCall call,
                                          shell::Reply reply) {
         // Pages load only after set-up; a call that comes earlier finds no state to work on.
@@ -101,6 +112,10 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
         on_tray_menu_click(lifecycle, shell, id);
     };
     definition.handlers.menu_click = menu::dispatch_menu_click;
+    definition.handlers.termination_requested = [lifecycle](shell::Shell& shell) {
+        on_termination_requested(lifecycle, shell);
+    };
+    definition.handlers.another_launch = on_another_launch;
     definition.handlers.setup = [this, attachments = std::move(attachments)](shell::Shell& shell) {
         return setup(shell, attachments);
     };
@@ -125,7 +140,12 @@ std::expected<void, std::string> Application::setup(shell::Shell& shell,
 
     auto token = SecurityToken::generate();
     if (!token) return std::unexpected("security token: " + token.error());
-    state_ = std::make_unique<AppState>(std::move(*token), arguments_);
+    state_ = std::make_unique<AppState>(
+        std::move(*token), arguments_,
+        RunEnding{[this] { stop_backend(*backend_, shutdown_settings()); },
+                  [instance = instance_] {
+                      if (instance != nullptr && instance->lock) instance->lock->release();
+                  }});
     print_out("[Security] Token de securite genere");
 
     const config::AppConfig config = config::load_config();

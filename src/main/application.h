@@ -9,6 +9,7 @@
 
 #include "config/app_config.h"
 #include "main/app_state.h"
+#include "main/single_instance.h"
 #include "shell/handlers.h"
 
 namespace ordovan::main {
@@ -35,7 +36,10 @@ class Application {
 public:
     // Process start, up to the point where the desktop shell is built: start instant, boot
     // trace, configuration.
-    static Application start(std::vector<std::string> arguments = {});
+    // `instance`, when given, is this run's claim (see single_instance.h); it must outlive
+    // the process's end.
+    static Application start(std::vector<std::string> arguments = {},
+                             InstanceClaim* instance = nullptr);
 
     // Everything the desktop shell needs, with the handlers bound to this object, which must
     // outlive the shell.
@@ -50,10 +54,12 @@ public:
     BackendProcess& backend() { return *backend_; }
 
 private:
-    Application(config::AppConfig config, std::vector<std::string> arguments);
+    Application(config::AppConfig config, std::vector<std::string> arguments,
+                InstanceClaim* instance);
 
     config::AppConfig config_;
     std::vector<std::string> arguments_;
+    InstanceClaim* instance_;
     std::unique_ptr<AppState> state_;
     std::unique_ptr<BackendProcess> backend_ = std::make_unique<BackendProcess>();
     // Where this run's settings live; fixed for the run, so found once.

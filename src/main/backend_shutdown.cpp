@@ -41,6 +41,17 @@ void end_tree(platform::Process& process) {
     (void)process.wait();
 }
 
+// Whether the process ends within the grace; it is reaped when it does.
+bool ended_within(platform::Process& process, milliseconds grace) {
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (true) {
+        auto ended = process.try_wait();
+        if (!ended || ended->has_value()) return ended.has_value();
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+}
+
 }  // namespace
 
 ShutdownSettings shutdown_settings() {
@@ -58,8 +69,7 @@ void stop_backend(BackendProcess& backend, const ShutdownSettings& settings) {
     backend.process.reset();
 
     request_shutdown(settings);
-    std::this_thread::sleep_for(settings.grace);
-    end_tree(process);
+    if (!ended_within(process, settings.grace)) end_tree(process);
 
     platform::end_user_processes_named(settings.names.triple);
     platform::end_user_processes_named(settings.names.short_name);

@@ -18,6 +18,7 @@ struct ShutdownSettings {
     BackendNames names;
     BackendEndpoint endpoint;
     milliseconds request_limit{2000};
+    // The longest wait for the backend to end by itself before it is terminated.
     milliseconds grace{500};
 };
 

@@ -39,6 +39,8 @@ bool on_close_requested(const Lifecycle& lifecycle, shell::Shell& shell, shell::
     print_out("[App] Fermeture demandée - arrêt du backend...");
     lifecycle.stop_backend();
     shell.exit(0);
+    // The window goes with the process.
+    return false;
 }
 
 void on_window_event(std::string_view label, shell::WindowEvent event) {
@@ -63,6 +65,17 @@ void restore_main_window(shell::Shell& shell) {
     (void)window->set_focus();
 }
 
+void on_another_launch(shell::Shell& shell) {
+    print_out("[App] Nouveau lancement : fenêtre ramenée au premier plan");
+    if (const auto splash = shell.find_window(splash_window_label)) {
+        (void)splash->unminimize();
+        (void)splash->show();
+        (void)splash->set_focus();
+        return;
+    }
+    restore_main_window(shell);
+}
+
 void on_tray_event(shell::Shell& shell, shell::TrayEvent /*click or double click*/) {
     restore_main_window(shell);
 }
@@ -75,6 +88,12 @@ void on_tray_menu_click(const Lifecycle& lifecycle, shell::Shell& shell, std::st
         lifecycle.stop_backend();
         shell.exit(0);
     }
+}
+
+void on_termination_requested(const Lifecycle& lifecycle, shell::Shell& shell) {
+    print_out("[App] Arrêt demandé par le système - arrêt du backend...");
+    lifecycle.stop_backend();
+    shell.exit(0);
 }
 
 }  // namespace ordovan::main

@@ -25,6 +25,13 @@ bool on_close_requested(const Lifecycle& lifecycle, shell::Shell& shell, shell::
 void on_window_event(std::string_view label, shell::WindowEvent event);
 void on_tray_event(shell::Shell& shell, shell::TrayEvent event);
 void on_tray_menu_click(const Lifecycle& lifecycle, shell::Shell& shell, std::string_view item_id);
+// The system asks the process to end (a termination signal, the end of the session): the same
+// as "Quitter" in the notification area.
+void on_termination_requested(const Lifecycle& lifecycle, shell::Shell& shell);
+
+// A later launch asked this shell to show itself: the splash while it is up (start-up, or a
+// failed start), the main window otherwise.
+void on_another_launch(shell::Shell& shell);
 
 // Brings the main window back: unminimized, shown, focused; failures are ignored.
 void restore_main_window(shell::Shell& shell);

@@ -1,15 +1,23 @@
-// The ordovan program: the start-up of the shell's logic, then the desktop shell on Qt.
+// The ordovan program: the instance claim, the start-up of the shell's logic, then the
+// desktop shell on Qt.
 #include <algorithm>
 
 #include "echelle/startup_fit.h"
+#include "editions/edition.h"
 #include "main/application.h"
 #include "main/backend_launcher.h"
+#include "main/single_instance.h"
+#include "platform/paths.h"
 #include "shell/qt/qt_shell.h"
 
 int main(int argc, char** argv) {
     using namespace ordovan;
-    main::Application application =
-        main::Application::start(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    // Before anything else: a later launch only hands over to the running shell.
+    main::InstanceClaim instance = main::claim_instance(
+        editions::read_edition_quietly(platform::executable_folder()).appdata_subdir);
+    if (instance.another_runs) return 0;
+    main::Application application = main::Application::start(
+        std::vector<std::string>(argv + std::min(argc, 1), argv + argc), &instance);
     main::SetupAttachments attachments;
     attachments.fit_main_window = echelle::fit_main_window;
     attachments.backend_thread = [settings = main::launcher_settings()](

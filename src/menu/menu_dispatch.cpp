@@ -299,7 +299,10 @@ void dispatch_menu_click(shell::Shell& shell, shell::Window& window, std::string
     if (command == nullptr) return;
     if (!command->log_line.empty()) platform::print_out("{}", command->log_line);
     // Ends at once: no closing handling, and the backend is left as it is.
-    if (command->action == MenuAction::quit) shell.exit(0);
+    if (command->action == MenuAction::quit) {
+        shell.exit(0);
+        return;
+    }
     // Evaluation failures are the page's concern; the menu reports nothing.
     (void)window.eval(page_script(*command));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,6 +56,10 @@ struct ShellHandlers {
     std::function<void(Shell&, TrayEvent)> tray_event;
     std::function<void(Shell&, std::string_view item_id)> tray_menu_click;
     std::function<void(Shell&, Window&, std::string_view item_id)> menu_click;
+    // The system asks the process to end (a termination signal, the end of the session).
+    std::function<void(Shell&)> termination_requested;
+    // A later launch of the program asks this one to show itself.
+    std::function<void(Shell&)> another_launch;
 };
 
 // Pages that may use the command channel: pages on the embedded scheme, and pages from the
@@ -73,6 +78,9 @@ struct ChannelGrant {
 using EmbeddedPagePreparer = std::function<std::string(std::string_view page_name,
                                                        std::string_view html)>;
 
+// What a later launch sends to the running shell's instance server: one line.
+inline constexpr std::string_view show_request = "show\n";
+
 struct AppDefinition {
     // Also the window class and the name of the desktop entry.
     std::string name;
@@ -90,6 +98,11 @@ struct AppDefinition {
     // The embedded page shown for names that have none.
     std::string fallback_page;
     ChannelGrant channel_granted;
+    // Where pages' storage, cookies and HTTP cache persist; when empty, nothing is kept.
+    std::filesystem::path web_data_folder;
+    // Where later launches of the program reach this one (see main/single_instance.h); when
+    // empty, nobody does.
+    std::string instance_server;
     EmbeddedPagePreparer prepare_embedded_page;
     ShellHandlers handlers;
 };

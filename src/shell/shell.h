@@ -125,14 +125,14 @@ public:
 
     // Queues the work for the UI thread and returns at once.
     virtual void run_on_ui_thread(std::function<void()> work) = 0;
-    // Ends the process with the code, at once.
-    [[noreturn]] void exit(int code) {
-        end_process(code);
-        std::abort();  // end_process never returns
-    }
+    // Ends the process with the code. The windows and the notification-area icon go at once
+    // and nothing reaches a page any more; the caller returns, and once the web engine has
+    // written what pages stored (bounded in time) `last` runs, from any thread, and the
+    // process ends. A second call does nothing.
+    void exit(int code, std::function<void()> last = {}) { end_process(code, std::move(last)); }
 
 protected:
-    virtual void end_process(int code) = 0;
+    virtual void end_process(int code, std::function<void()> last) = 0;
 };
 
 }  // namespace ordovan::shell

@@ -76,7 +76,8 @@ TEST(TextFiles, WriteCountsBytesAndNeverCreatesFolders) {
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
-// The probe relaunches itself once; the second instance records its arguments and waits.
+// The probe relaunches itself once; the second instance records its arguments and waits. The
+// backend is stopped and the instance released before the new process starts.
 TEST(Relaunch, NewProcessWithTheSameArgumentsAndTheOldOneEndsWithZero) {
     TempDir dir;
     const fs::path record = dir / "record";
@@ -89,7 +90,7 @@ TEST(Relaunch, NewProcessWithTheSameArgumentsAndTheOldOneEndsWithZero) {
          .set_environment = {{"OUTPUT", output.string()}}});
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->wait().value(), 0);
-    EXPECT_EQ(read_file(output), "[Command] relaunch_app\n");
+    EXPECT_EQ(read_file(output), "[Command] relaunch_app\nbackend stopped\ninstance released\n");
 
     ASSERT_TRUE(testing::wait_for_file(record));
     const std::string recorded = read_file(record);

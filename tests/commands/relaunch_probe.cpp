@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "commands/general_commands.h"
+#include "platform/diagnostics.h"
 #include "support/recording_shell.h"
 
 namespace {
@@ -16,7 +17,10 @@ namespace {
 // Ends the process the way the desktop shell does.
 class ExitingShell : public ordovan::testing::RecordingShell {
 protected:
-    void end_process(int code) override { std::_Exit(code); }
+    void end_process(int code, std::function<void()> last) override {
+        if (last) last();
+        std::_Exit(code);
+    }
 };
 
 }  // namespace
@@ -35,5 +39,9 @@ int main(int argc, char** argv) {
     }
     std::ofstream(marker) << "first";
     ExitingShell shell;
-    ordovan::commands::relaunch_app(shell, arguments);
+    // The new instance must find the backend stopped and the instance free.
+    const ordovan::main::RunEnding ending{
+        .stop_backend = [] { ordovan::platform::print_out("backend stopped"); },
+        .release_instance = [] { ordovan::platform::print_out("instance released"); }};
+    ordovan::commands::relaunch_app(shell, arguments, ending);
 }

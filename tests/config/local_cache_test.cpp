@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include "config/web_data.h"
 #include "support/scoped_environment.h"
+#include "support/temp_dir.h"
 
 namespace ordovan::config {
 namespace {
@@ -30,6 +32,18 @@ TEST_F(LocalCache, CountsDirectFilesAndEmptiesEverything) {
     EXPECT_EQ(clear_local_cache("Ordovan").value(), 30u);
     EXPECT_TRUE(fs::is_directory(cache));
     EXPECT_TRUE(fs::is_empty(cache));
+}
+
+// Pages' storage sits beside the cache and is not cache.
+TEST_F(LocalCache, LeavesThePagesWebDataAlone) {
+    const fs::path web_data = prepare_web_data_folder("Ordovan").value();
+    EXPECT_EQ(web_data, folders.local() / "Ordovan" / "webview");
+    EXPECT_EQ(fs::status(web_data).permissions() & fs::perms::all, fs::perms::owner_all);
+    write_file(web_data / "Local Storage" / "leveldb" / "000003.log", "stored");
+    write_file(cache / "a.bin", "cached");
+
+    EXPECT_EQ(clear_local_cache("Ordovan").value(), 6u);
+    EXPECT_EQ(testing::read_file(web_data / "Local Storage" / "leveldb" / "000003.log"), "stored");
 }
 
 TEST_F(LocalCache, NoCacheFolderAnswersZeroAndCreatesNothing) {

@@ -153,5 +153,26 @@ TEST_F(StopBackend, CrashedBackendAndNoServerStillSweep) {
     EXPECT_EQ(lines.output(), std::vector<std::string>{"[App] Backend arrêté"});
 }
 
+// The grace is a longest wait: a backend that ends when asked is not waited for beyond that.
+TEST_F(StopBackend, BackendThatEndsWhenAskedEndsTheWait) {
+    slot.process = victims.start(settings.names.short_name, app.path());
+    const platform::ProcessId backend = slot.process->id();
+    const testing::LocalServer polite([backend](httplib::Server& routes) {
+        routes.Post("/api/shutdown", [backend](const httplib::Request&, httplib::Response&) {
+            (void)platform::kill_process_tree(backend);
+        });
+    });
+    settings.endpoint.port = polite.port();
+    settings.grace = std::chrono::minutes(10);
+    CapturedLines lines;
+
+    const auto started = std::chrono::steady_clock::now();
+    stop_backend(slot, settings);
+
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(2));
+    EXPECT_FALSE(platform::process_running(backend));
+    EXPECT_EQ(lines.output(), std::vector<std::string>{"[App] Backend arrêté"});
+}
+
 }  // namespace
 }  // namespace ordovan::main

@@ -104,6 +104,33 @@ TEST_F(Closing, TrayRestoresOrQuits) {
               std::vector<std::string>{"[App] Quitter demande depuis la zone de notification"});
 }
 
+TEST_F(Closing, SystemRequestStopsTheBackendThenExitsWithZero) {
+    CapturedLines lines;
+    EXPECT_THROW(on_termination_requested(lifecycle, shell), ExitRequested);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(lines.output(), std::vector<std::string>{
+                                  "[App] Arrêt demandé par le système - arrêt du backend..."});
+}
+
+// The splash, while it is up, is what a later launch brings forward; then the main window.
+TEST_F(Closing, AnotherLaunchShowsTheSplashWhileUpThenTheMainWindow) {
+    shell::WindowSpec spec;
+    spec.label = "splashscreen";
+    ASSERT_TRUE(shell.create_window(spec).has_value());
+    const auto splash = shell.recording_window("splashscreen");
+    CapturedLines lines;
+    on_another_launch(shell);
+    EXPECT_EQ(splash->actions(), (std::vector<std::string>{"unminimize", "show", "focus"}));
+    EXPECT_TRUE(main_window->actions().empty());
+
+    (void)splash->close();
+    on_another_launch(shell);
+    EXPECT_EQ(main_window->actions(), (std::vector<std::string>{"unminimize", "show", "focus"}));
+    EXPECT_EQ(lines.output(),
+              std::vector<std::string>(2, "[App] Nouveau lancement : fenêtre ramenée au premier plan"));
+    EXPECT_EQ(stops, 0);
+}
+
 TEST_F(Closing, RestoreWithoutMainWindowDoesNothing) {
     RecordingShell empty;
     restore_main_window(empty);

@@ -190,6 +190,9 @@ void RecordingShell::run_queued() {
     for (auto& item : work) item();
 }
 
-void RecordingShell::end_process(int code) { throw ExitRequested{code}; }
+void RecordingShell::end_process(int code, std::function<void()> last) {
+    if (last) last();
+    throw ExitRequested{code};
+}
 
 }  // namespace ordovan::testing

@@ -91,7 +91,8 @@ public:
     std::function<void(RecordingWindow&)> prepare_window;
 
 protected:
-    void end_process(int code) override;
+    // Runs `last` at once, then throws.
+    void end_process(int code, std::function<void()> last) override;
 
 private:
     std::mutex lock_;

@@ -206,7 +206,7 @@ TEST(BackendHandOver, LocalApiClientsManagedFromTheInterface) {
 }
 
 // Run as a child by the test below: hands over, then closes the main window under "quitter";
-// the process ends inside that close.
+// the process ends once the quit is done.
 TEST(QuitProbe, ClosesTheMainWindow) {
     if (!platform::environment_variable("ORDOVAN_QUIT_PROBE_FILE")) GTEST_SKIP();
     ShellUnderTest app(placeholder_url.toStdString(), false, with_backend());
@@ -215,6 +215,7 @@ TEST(QuitProbe, ClosesTheMainWindow) {
         << *backend_id(app);
     ASSERT_TRUE(config::set_close_behavior(config::ui_state_path(), "quitter").has_value());
     shell_window("main")->close();
+    wait_until([] { return false; }, 60s);
     ADD_FAILURE() << "the process should have ended";
 }
 
@@ -238,6 +239,7 @@ TEST(QuitProbe, QuitsFromTheTrayWithoutABackend) {
                               [&] { main::stop_backend(app.application().backend(),
                                                        main::shutdown_settings()); }},
                              app.shell(), "plateau_quitter");
+    wait_until([] { return false; }, 60s);
     ADD_FAILURE() << "the process should have ended";
 }
 

@@ -1,6 +1,8 @@
 #include "shell/qt/qt_shell.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -9,16 +11,19 @@
 #include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
 
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 
 #include "platform/diagnostics.h"
+#include "platform/paths.h"
 #include "shell/events.h"
 #include "shell/qt/app_identity.h"
 #include "shell/qt/embedded_scheme.h"
+#include "shell/qt/instance_server.h"
 #include "shell/qt/page_api.h"
+#include "shell/qt/process_end.h"
 #include "shell/qt/qt_window.h"
 #include "shell/qt/shell_window.h"
+#include "shell/qt/termination_watch.h"
 #include "shell/qt/ui_thread.h"
 
 namespace ordovan::shell::qt {
@@ -27,6 +32,33 @@ namespace {
 
 QString to_qstring(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// How long the web engine may take to write pages' data after a quit.
+constexpr std::chrono::seconds engine_flush_bound{3};
+
+// One profile for every window. With a folder it keeps pages' storage, cookies and HTTP cache
+// there between runs; without one it keeps nothing.
+std::unique_ptr<QWebEngineProfile> web_profile(const std::filesystem::path& folder) {
+    if (folder.empty()) return std::make_unique<QWebEngineProfile>();
+    auto profile = std::make_unique<QWebEngineProfile>(QStringLiteral("ordovan"));
+    const QString path = QString::fromStdString(platform::path_to_utf8(folder));
+    // A named profile writes its preferences file in Qt's default folder as it is made; with
+    // its own folder set, that file is not used again.
+    const QDir default_folder(profile->persistentStoragePath());
+    profile->setPersistentStoragePath(path);
+    if (default_folder.exists() && default_folder.absolutePath() != QDir(path).absolutePath()) {
+        QFile::remove(default_folder.filePath(QStringLiteral("user_prefs.json")));
+        // Each step only when empty: nothing else of Qt's folders is touched.
+        QDir parent = default_folder;
+        for (int level = 0; level < 3 && parent.rmdir(parent.absolutePath()); ++level) {
+            parent.cdUp();
+        }
+    }
+    profile->setCachePath(path);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    return profile;
 }
 
 }  // namespace
@@ -40,17 +72,21 @@ void register_embedded_scheme() {
 }
 
 QtShell::QtShell(AppDefinition definition)
-    : definition_(std::move(definition)), profile_(QWebEngineProfile::defaultProfile()) {
+    : definition_(std::move(definition)), profile_(web_profile(definition_.web_data_folder)) {
     const QByteArray scheme(embedded_scheme.data(), static_cast<qsizetype>(embedded_scheme.size()));
-    if (const auto* installed = profile_->urlSchemeHandler(scheme)) {
-        profile_->removeUrlSchemeHandler(const_cast<QWebEngineUrlSchemeHandler*>(installed));
-    }
     profile_->installUrlSchemeHandler(
         scheme, new EmbeddedSchemeHandler(definition_.fallback_page,
-                                          definition_.prepare_embedded_page, profile_));
+                                          definition_.prepare_embedded_page, profile_.get()));
 }
 
-QtShell::~QtShell() = default;
+QtShell::~QtShell() {
+    // Pages go before their profile, and quietly: the process is going.
+    ending_ = true;
+    for (auto& [window, wrapper] : windows_) delete window.data();
+    windows_.clear();
+    profile_.reset();
+    system_listeners_.reset();
+}
 
 std::shared_ptr<Window> QtShell::find_window(std::string_view label) {
     return on_ui_thread([&]() -> std::shared_ptr<Window> {
@@ -103,13 +139,25 @@ void QtShell::run_on_ui_thread(std::function<void()> work) {
     QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
 }
 
-void QtShell::end_process(int code) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(code);
+void QtShell::end_process(int code, std::function<void()> last) {
+    if (QThread::currentThread() != qApp->thread()) {
+        run_on_ui_thread([this, code, last = std::move(last)] { end_process(code, last); });
+        return;
+    }
+    if (ending_) return;
+    ending_ = true;
+    // What the user sees ends at once; the icon goes with its object (Windows would otherwise
+    // leave it until the mouse passes over it).
+    for (const auto& [window, wrapper] : windows_) {
+        if (!window.isNull()) window->hide();
+    }
+    tray_.reset();
+    arm_process_end(code, std::move(last), engine_flush_bound);
+    QCoreApplication::exit(code);
 }
 
 bool QtShell::close_requested(ShellWindow& window) {
+    if (ending_) return false;
     const auto& handler = definition_.handlers.close_requested;
     if (!handler) return true;
     const std::shared_ptr<Window> wrapper = wrap(&window);
@@ -117,6 +165,7 @@ bool QtShell::close_requested(ShellWindow& window) {
 }
 
 void QtShell::window_event(const std::string& label, WindowEvent event) {
+    if (ending_) return;
     if (event == WindowEvent::destroyed) {
         platform::Json payload = platform::Json::object();
         payload["label"] = label;
@@ -137,10 +186,12 @@ void QtShell::invoke(ShellWindow& window, PageBridge::Target target, const QStri
                      const QString& name, const QString& arguments_json) {
     QPointer<ShellPage> page = window.page();
     // Immediate commands answer on the UI thread, tasks from a worker: both reach the page
-    // from the UI thread, and only while it still shows the caller's origin.
-    Reply reply([page, call_id, caller = page->origin()](bool ok, std::string payload) {
-        auto deliver = [page, call_id, caller, ok, payload = std::move(payload)] {
-            if (!page.isNull()) page->reply(call_id, ok, QString::fromStdString(payload), caller);
+    // from the UI thread, and only while it still shows the caller's origin; once a quit
+    // started, nothing more reaches the page.
+    Reply reply([this, page, call_id, caller = page->origin()](bool ok, std::string payload) {
+        auto deliver = [this, page, call_id, caller, ok, payload = std::move(payload)] {
+            if (page.isNull() || ending_) return;
+            page->reply(call_id, ok, QString::fromStdString(payload), caller);
         };
         if (QThread::currentThread() == qApp->thread()) {
             deliver();
@@ -218,7 +269,30 @@ void QtShell::build_tray_icon() {
     tray_->show();
 }
 
+void QtShell::listen_to_the_system() {
+    const auto requested = [this] {
+        if (!ending_ && definition_.handlers.termination_requested) {
+            definition_.handlers.termination_requested(*this);
+        }
+    };
+    if (auto watched = watch_termination_requests(requested, system_listeners_.get()); !watched) {
+        platform::print_err("[App] Signaux d'arrêt non suivis : {}", watched.error());
+    }
+    if (definition_.instance_server.empty()) return;
+    const auto show_requested = [this] {
+        if (!ending_ && definition_.handlers.another_launch) {
+            definition_.handlers.another_launch(*this);
+        }
+    };
+    if (!listen_for_later_launches(definition_.instance_server, show_requested,
+                                   system_listeners_.get())) {
+        platform::print_err("[App] Nouveaux lancements non écoutés : {}",
+                            definition_.instance_server);
+    }
+}
+
 std::expected<void, std::string> QtShell::start() {
+    listen_to_the_system();
     build_tray_icon();
     if (auto main_window = create_window(definition_.main_window); !main_window) {
         return std::unexpected(main_window.error());
@@ -227,19 +301,35 @@ std::expected<void, std::string> QtShell::start() {
     return {};
 }
 
-int run_qt_shell(int argc, char** argv, AppDefinition definition) {
+namespace {
+
+int run_application(int argc, char** argv, AppDefinition definition) {
     // WebEngine describes its GL set-up at every start; the shell's output is its own lines.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     register_embedded_scheme();
     QApplication app(argc, argv);
     apply_app_identity(definition);
     QApplication::setQuitOnLastWindowClosed(false);
-    QtShell shell(std::move(definition));
-    if (auto started = shell.start(); !started) {
-        platform::print_err("[ERREUR] Demarrage impossible : {}", started.error());
-        return 1;
+    int code = 0;
+    {
+        QtShell shell(std::move(definition));
+        if (auto started = shell.start(); !started) {
+            platform::print_err("[ERREUR] Demarrage impossible : {}", started.error());
+            return 1;
+        }
+        code = QApplication::exec();
     }
-    return QApplication::exec();
+    // The shell's windows and profile are gone; the application's end stops the web engine,
+    // which writes what is pending first.
+    return code;
+}
+
+}  // namespace
+
+int run_qt_shell(int argc, char** argv, AppDefinition definition) {
+    const int code = run_application(argc, argv, std::move(definition));
+    end_process_as_armed();
+    return code;
 }
 
 }  // namespace ordovan::shell::qt

@@ -35,7 +35,7 @@ public:
     const AppDefinition& definition() const { return definition_; }
     // The open window with this label, or null; on the UI thread.
     ShellWindow* find_shell_window(std::string_view label) const;
-    QWebEngineProfile* profile() const { return profile_; }
+    QWebEngineProfile* profile() const { return profile_.get(); }
 
     // From the windows, on the UI thread.
     bool close_requested(ShellWindow& window);
@@ -50,23 +50,30 @@ public:
     std::expected<void, std::string> start();
 
 protected:
-    void end_process(int code) override;
+    void end_process(int code, std::function<void()> last) override;
 
 private:
     std::shared_ptr<Window> wrap(ShellWindow* window);
     void build_tray_icon();
+    void listen_to_the_system();
 
     AppDefinition definition_;
-    QWebEngineProfile* profile_;
+    std::unique_ptr<QWebEngineProfile> profile_;
+    // A quit has started: the windows are going, nothing reaches pages any more.
+    bool ending_ = false;
     // Open windows in creation order, with the wrapper handed out for each.
     std::vector<std::pair<QPointer<ShellWindow>, std::shared_ptr<Window>>> windows_;
     std::unique_ptr<QSystemTrayIcon> tray_;
+    // Parent of what listens to the system and to later launches, which goes with the shell.
+    std::unique_ptr<QObject> system_listeners_ = std::make_unique<QObject>();
 };
 
 // Registers the embedded-page scheme; must run before the QApplication exists.
 void register_embedded_scheme();
 
-// Creates the application, the shell and its windows, runs set-up and the event loop.
+// Creates the application, the shell and its windows, runs set-up and the event loop. After a
+// quit, the windows and the web engine are taken down so that the engine writes what pages
+// stored, then the process ends as the quit asked.
 int run_qt_shell(int argc, char** argv, AppDefinition definition);
 
 }  // namespace ordovan::shell::qt

@@ -25,6 +25,14 @@ auto on_ui_thread(Work&& work) -> std::invoke_result_t<Work> {
     }
     std::optional<Result> result;
     QMetaObject::invokeMethod(app, [&] { result.emplace(work()); }, Qt::BlockingQueuedConnection);
+    if (!result) {
+        // The application ended (a quit) before it ran the work.
+        if constexpr (std::is_constructible_v<Result, std::unexpected<std::string>>) {
+            return std::unexpected(std::string("the shell is closing"));
+        } else {
+            return Result{};
+        }
+    }
     return std::move(*result);
 }
 
