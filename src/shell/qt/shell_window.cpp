@@ -112,7 +112,15 @@ ShellPage::ShellPage(QWebEngineProfile* profile, std::string window_label, Chann
 
 void ShellPage::load_address(const QUrl& url) {
     loading_ = true;
+    requested_url_ = url;
     setUrl(url);
+}
+
+QUrl ShellPage::shown_url() const {
+    // Until the first page commits, the web engine reports no address: the one asked for
+    // stands for it, so that events sent meanwhile are kept for that page.
+    const QUrl current = url();
+    return current.isEmpty() ? requested_url_ : current;
 }
 
 void ShellPage::run_script(const QString& script) {
@@ -124,7 +132,7 @@ void ShellPage::run_script(const QString& script) {
 }
 
 bool ShellPage::granted_now() const {
-    const QUrl current = url();
+    const QUrl current = shown_url();
     if (current != granted_url_) {
         granted_ = grant_.granted(current.scheme().toStdString(), current.host().toStdString(),
                                   effective_port(current), window_label_);
@@ -134,7 +142,7 @@ bool ShellPage::granted_now() const {
 }
 
 QString ShellPage::origin() const {
-    const QUrl current = url();
+    const QUrl current = shown_url();
     return current.scheme() + QStringLiteral("://") + current.host() + QStringLiteral(":") +
            QString::number(effective_port(current));
 }

@@ -41,6 +41,8 @@ public:
 
     // Starts loading the address; scripts sent from now on wait for it.
     void load_address(const QUrl& url);
+    // The address of the page shown now, or of the first one while it has not come yet.
+    QUrl shown_url() const;
 
     // Runs the script in the page; while a document loads, once it has loaded (a script run
     // before would be lost with the document it ran in).
@@ -52,6 +54,7 @@ private:
     bool loading_ = false;
     std::vector<QString> waiting_scripts_;
     // The last address asked about and its answer: pages send many messages from one address.
+    QUrl requested_url_;
     mutable QUrl granted_url_;
     mutable bool granted_ = false;
     QWebChannel* channel_;
