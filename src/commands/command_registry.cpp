@@ -73,8 +73,10 @@ Result relaunch_app(const CommandRequest& request) {
 }
 
 LocalApi local_api(const CommandContext& context) {
-    return {context.backend_host, context.backend_port, context.state.security_token.value(),
-            context.backend_guard};
+    return {.host = context.backend_host,
+            .port = context.backend_port,
+            .token = context.state.security_token.value(),
+            .guard = context.backend_guard};
 }
 
 Result get_pending_authorizations(const CommandRequest& request) {
