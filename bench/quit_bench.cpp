@@ -1,5 +1,5 @@
 // Quit: from stop_backend's start to the backend process gone, for a cooperative backend (the
-// demo), with the sweep of leftovers timed on its own in the same run; then the shell's own
+// demo), with the sweep of leftovers timed on its own in the same run; and the shell's own
 // end after the menu's quit, with a page that has just written 1 MB to local storage beside
 // one that wrote a few bytes (the web engine writes pages' data before the process ends).
 //
@@ -82,6 +82,19 @@ int main(int argc, char** argv) {
     settings.application_folder = std::filesystem::path(DEMO_BACKEND).parent_path();
     settings.names = {std::filesystem::path(DEMO_BACKEND).filename().string(),
                       "ordovan_backend"};
+#ifdef QUIT_PROBE
+    std::vector<double> plain, written;
+    for (int run = 0; run < runs; ++run) {
+        plain.push_back(menu_quit_ms(0));
+        written.push_back(menu_quit_ms(1024 * 1024));
+        fmt::print("run {}: menu quit to shell gone {:.0f} ms; after 1 MB in local storage "
+                   "{:.0f} ms\n",
+                   run + 1, plain.back(), written.back());
+    }
+    fmt::print("median: menu quit to shell gone {:.0f} ms; after 1 MB in local storage {:.0f} ms "
+               "(the web engine's writing is bounded at 3000 ms)\n",
+               median(plain), median(written));
+#endif
     std::vector<double> stops, sweeps;
     for (int run = 0; run < runs; ++run) {
         main::BackendProcess slot;
@@ -107,18 +120,5 @@ int main(int argc, char** argv) {
                "(goal <= 150 ms plus the sweep; the grace ends when the backend has)\n",
                median(stops), median(sweeps));
 
-#ifdef QUIT_PROBE
-    std::vector<double> plain, written;
-    for (int run = 0; run < runs; ++run) {
-        plain.push_back(menu_quit_ms(0));
-        written.push_back(menu_quit_ms(1024 * 1024));
-        fmt::print("run {}: menu quit to shell gone {:.0f} ms; after 1 MB in local storage "
-                   "{:.0f} ms\n",
-                   run + 1, plain.back(), written.back());
-    }
-    fmt::print("median: menu quit to shell gone {:.0f} ms; after 1 MB in local storage {:.0f} ms "
-               "(the web engine's writing is bounded at 3000 ms)\n",
-               median(plain), median(written));
-#endif
     return 0;
 }

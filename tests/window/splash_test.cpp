@@ -566,8 +566,10 @@ bool wait_for_plain_page(QWebEnginePage& page, const QString& url) {
 }
 
 TEST_F(SplashPages, WithoutTheShellInterfaceThePageStillRotates) {
-    // A view of its own has neither the channel nor the shell's page script: a plain browser.
+    // A view of its own has neither the channel nor the shell's page script: a plain browser
+    // (on the shell's profile, which serves the embedded pages).
     QWebEngineView view;
+    view.setPage(new QWebEnginePage(app.shell().profile(), &view));
     view.resize(500, 400);
     view.show();
     const QString url = page_url("splash_ordovan.html");
