@@ -19,9 +19,9 @@ set(ORDOVAN_PACKAGE_MAINTAINER "Ordovan <packages@ordovan.com>" CACHE STRING
   "Maintainer of the Debian packages")
 
 # The package's version is the program's own.
-file(STRINGS ${PROJECT_SOURCE_DIR}/src/main/app_settings.h app_version_line REGEX " app_version = ")
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/config/product.h app_version_line REGEX " app_version = ")
 if(NOT app_version_line MATCHES "\"${PROJECT_VERSION}\"")
-  message(FATAL_ERROR "app_version in src/main/app_settings.h is not ${PROJECT_VERSION}")
+  message(FATAL_ERROR "app_version in src/config/product.h is not ${PROJECT_VERSION}")
 endif()
 
 set(app_folder opt/ordovan)

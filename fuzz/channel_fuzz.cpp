@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "commands/arguments.h"
+#include "platform/arguments.h"
 #include "platform/json.h"
 #include "shell/page_api/opener.h"
 #include "shell/window_limits.h"
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     (void)ordovan::platform::to_compact_json(*arguments);
-    const ordovan::commands::Arguments reader("fuzz", *arguments);
+    const ordovan::platform::Arguments reader("fuzz", *arguments);
     for (const std::string_view key : {"path", "x", "label", "geometrie", "panneaux", "jeton"}) {
         expect_value_or_text(reader.string(key));
         expect_value_or_text(reader.boolean(key));

@@ -13,12 +13,12 @@
 #include "commands/general_commands.h"
 #include "commands/local_api.h"
 #include "config/local_cache.h"
+#include "config/product.h"
 #include "config/ui_state.h"
-#include "editions/known_editions.h"
-#include "main/app_settings.h"
-#include "ombrel/ombrel_commands.h"
-#include "menu/menu_commands.h"
 #include "echelle/echelle_commands.h"
+#include "editions/known_editions.h"
+#include "menu/menu_commands.h"
+#include "ombrel/ombrel_commands.h"
 #include "windows/panel_commands.h"
 
 namespace ordovan::commands {
@@ -112,7 +112,7 @@ Result revoke_api_client(const CommandRequest& request) {
 
 Result is_dev_mode(const CommandRequest&) { return Json(false); }
 
-Result app_version(const CommandRequest&) { return Json(std::string(main::app_version)); }
+Result app_version(const CommandRequest&) { return Json(std::string(config::app_version)); }
 
 // The page receives a copy; the token is never printed.
 Result get_security_token(const CommandRequest& request) {
@@ -241,7 +241,8 @@ const CommandRow* find_row(std::span<const CommandRow> table, std::string_view n
 
 Result outcome_of(const CommandRow& row, const CommandContext& context,
                   const shell::CommandCall& call) {
-    const CommandRequest request{context, Arguments(call.name, call.arguments), call.window_label};
+    const CommandRequest request{context, platform::Arguments(call.name, call.arguments),
+                                 call.window_label};
     // An escaping exception would leave the page's promise pending for ever (and end the
     // program on a worker), so it becomes the answer instead.
     try {

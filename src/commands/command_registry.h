@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "commands/arguments.h"
+#include "commands/app_state.h"
 #include "config/app_config.h"
 #include "editions/edition.h"
-#include "main/app_state.h"
+#include "platform/arguments.h"
 #include "platform/json.h"
 #include "platform/port_listeners.h"
 #include "shell/handlers.h"
@@ -31,7 +31,7 @@ enum class Mode {
 // pool's jobs, which it does when it lives as long as the AppState.
 struct CommandContext {
     shell::Shell& shell;
-    main::AppState& state;
+    AppState& state;
     config::ConfigStores config_stores;
     std::filesystem::path ui_state_file;
     const editions::EditionManifest& edition;
@@ -46,7 +46,7 @@ struct CommandContext {
 // One call as its body sees it.
 struct CommandRequest {
     const CommandContext& context;
-    Arguments arguments;
+    platform::Arguments arguments;
     std::string_view window_label;  // the window whose page called
 };
 

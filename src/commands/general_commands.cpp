@@ -35,7 +35,7 @@ std::expected<void, std::string> write_text_file(std::string_view path, std::str
 }
 
 void relaunch_app(shell::Shell& shell, std::span<const std::string> arguments,
-                  const main::RunEnding& ending) {
+                  const RunEnding& ending) {
     print_out("[Command] relaunch_app");
     if (ending.stop_backend) ending.stop_backend();
     shell.exit(0, [program = platform::executable_path(),

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include "shell/shell.h"
 
 namespace ordovan::commands {
@@ -22,6 +22,6 @@ std::expected<void, std::string> write_text_file(std::string_view path, std::str
 // starts again with the same arguments once this run's page data is written and its
 // instance released, so that the new run starts its own backend and owns the instance.
 void relaunch_app(shell::Shell& shell, std::span<const std::string> arguments,
-                  const main::RunEnding& ending);
+                  const RunEnding& ending);
 
 }  // namespace ordovan::commands

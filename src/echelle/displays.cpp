@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "config/product.h"
 #include "echelle/zoom.h"
-#include "main/app_settings.h"
 #include "platform/diagnostics.h"
 #include "windows/panel_windows.h"
 
@@ -61,7 +61,7 @@ Echelle window_scale(shell::Window& window, double applied) {
 }
 
 std::expected<std::vector<Ecran>, std::string> list_screens(shell::Shell& shell) {
-    const auto main_window = shell.find_window(main::main_window_label);
+    const auto main_window = shell.find_window(config::main_window_label);
     if (!main_window) return std::unexpected("Fenetre principale absente");
     auto primary = main_window->primary_monitor();
     if (!primary) return std::unexpected(primary.error());
@@ -100,7 +100,7 @@ std::expected<Echelle, std::string> define_zoom(shell::Shell& shell,
     }
     apply_zoom(*window, applied);
     for (const auto& other : shell.windows()) {
-        if (other->label() == calling_window || other->label() == main::splash_window_label) {
+        if (other->label() == calling_window || other->label() == config::splash_window_label) {
             continue;
         }
         apply_zoom(*other, applied);

@@ -7,12 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "config/product.h"
 #include "shell/shell.h"
 
 namespace ordovan::main {
 
 inline constexpr std::string_view app_name = "ordovan";
-inline constexpr std::string_view app_version = "2.0.0";
+using config::app_version;
 inline constexpr std::string_view app_identifier = "com.ordovan.app";
 inline constexpr std::string_view app_description =
     "Ordovan - Advanced Isotopic Analysis and Geographic Tracing";
@@ -23,8 +24,8 @@ inline constexpr std::array<std::string_view, 7> bundle_icons{
 };
 inline constexpr std::string_view tray_icon = "icons/icon.png";
 
-inline constexpr std::string_view main_window_label = "main";
-inline constexpr std::string_view splash_window_label = "splashscreen";
+using config::main_window_label;
+using config::splash_window_label;
 inline constexpr std::string_view placeholder_page = "index.html";
 
 inline constexpr std::string_view content_security_policy =

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "commands/command_registry.h"
+#include "commands/security_token.h"
 #include "config/ui_state.h"
 #include "config/web_data.h"
 #include "editions/edition.h"
@@ -11,7 +12,6 @@
 #include "main/backend_shutdown.h"
 #include "main/boot_trace.h"
 #include "main/lifecycle.h"
-#include "main/security_token.h"
 #include "menu/main_menu.h"
 #include "menu/menu_dispatch.h"
 #include "platform/diagnostics.h"
@@ -37,7 +37,7 @@ shell::WindowSpec splash_window_spec(const editions::EditionManifest& edition) {
 
 // Each embedded page load gets its own nonce for its inline style.
 std::string serve_embedded_page(std::string_view /*page_name*/, std::string_view html) {
-    auto nonce = random_token_text(22);
+    auto nonce = commands::random_token_text(22);
     return prepare_embedded_page(html, nonce.value_or("unavailable"));
 }
 
@@ -138,11 +138,11 @@ std::expected<void, std::string> Application::setup(shell::Shell& shell,
         if (attachments.fit_main_window) attachments.fit_main_window(shell, *main_window);
     }
 
-    auto token = SecurityToken::generate();
+    auto token = commands::SecurityToken::generate();
     if (!token) return std::unexpected("security token: " + token.error());
-    state_ = std::make_unique<AppState>(
+    state_ = std::make_unique<commands::AppState>(
         std::move(*token), arguments_,
-        RunEnding{[this] { stop_backend(*backend_, shutdown_settings()); },
+        commands::RunEnding{[this] { stop_backend(*backend_, shutdown_settings()); },
                   [instance = instance_] {
                       if (instance != nullptr && instance->lock) instance->lock->release();
                   }});

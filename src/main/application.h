@@ -7,8 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "commands/app_state.h"
 #include "config/app_config.h"
-#include "main/app_state.h"
+#include "main/backend_process.h"
 #include "main/single_instance.h"
 #include "shell/handlers.h"
 
@@ -50,7 +51,7 @@ public:
 
     const config::AppConfig& config() const { return config_; }
     // Null until set-up has run.
-    AppState* state() const { return state_.get(); }
+    commands::AppState* state() const { return state_.get(); }
     BackendProcess& backend() { return *backend_; }
 
 private:
@@ -60,7 +61,7 @@ private:
     config::AppConfig config_;
     std::vector<std::string> arguments_;
     InstanceClaim* instance_;
-    std::unique_ptr<AppState> state_;
+    std::unique_ptr<commands::AppState> state_;
     std::unique_ptr<BackendProcess> backend_ = std::make_unique<BackendProcess>();
     // Where this run's settings live; fixed for the run, so found once.
     config::ConfigStores config_stores_;

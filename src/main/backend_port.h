@@ -5,8 +5,8 @@
 #include <expected>
 #include <string>
 
-#include "main/app_state.h"
 #include "main/backend_files.h"
+#include "main/backend_process.h"
 #include "platform/port_listeners.h"
 
 namespace ordovan::main {

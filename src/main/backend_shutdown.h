@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "main/app_state.h"
 #include "main/backend_files.h"
 #include "main/backend_launcher.h"
+#include "main/backend_process.h"
 
 namespace ordovan::main {
 

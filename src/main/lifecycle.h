@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/app_state.h"
+#include "main/backend_process.h"
 #include "shell/handlers.h"
 
 namespace ordovan::main {

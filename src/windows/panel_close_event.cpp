@@ -1,6 +1,6 @@
 #include "windows/panel_close_event.h"
 
-#include "main/app_settings.h"
+#include "config/product.h"
 #include "windows/panel_windows.h"
 
 namespace ordovan::windows {
@@ -12,7 +12,7 @@ void announce_panel_closing(shell::Shell& shell, shell::Window& window) {
         {"label", window.label()},
         {"geometrie", geometry ? to_json(*geometry) : platform::Json(nullptr)},
     };
-    if (const auto main_window = shell.find_window(main::main_window_label)) {
+    if (const auto main_window = shell.find_window(config::main_window_label)) {
         (void)main_window->emit_event(panel_closed_event, payload);
     }
 }

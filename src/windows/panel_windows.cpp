@@ -7,7 +7,7 @@
 #include <fmt/ranges.h>
 
 #include "commands/local_api.h"
-#include "main/app_settings.h"
+#include "config/product.h"
 
 namespace ordovan::windows {
 
@@ -122,7 +122,7 @@ std::string unknown_window(std::string_view label) {
 
 std::expected<std::string, std::string> open_panel_window(
     shell::Shell& shell, std::span<const std::string> panel_ids,
-    const std::optional<commands::Geometry>& geometry, std::string_view page_address) {
+    const std::optional<platform::Geometry>& geometry, std::string_view page_address) {
     if (panel_ids.empty()) return std::unexpected("Aucun panneau demande");
     const auto slot = std::ranges::find_if(
         panel_slots, [&](std::string_view label) { return shell.find_window(label) == nullptr; });
@@ -151,7 +151,7 @@ std::expected<void, std::string> close_window(shell::Shell& shell, std::string_v
     const auto window = shell.find_window(label);
     if (!window) return {};
     // The main window closes only by the close rules: hidden, or the backend stopped first.
-    if (label == main::main_window_label) return window->request_close();
+    if (label == config::main_window_label) return window->request_close();
     return window->close();
 }
 

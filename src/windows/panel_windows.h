@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/arguments.h"
+#include "platform/arguments.h"
 #include "platform/json.h"
 #include "shell/shell.h"
 
@@ -54,7 +54,7 @@ std::string unknown_window(std::string_view label);
 // takes its position and its size (each side at least 200 physical pixels).
 std::expected<std::string, std::string> open_panel_window(
     shell::Shell& shell, std::span<const std::string> panel_ids,
-    const std::optional<commands::Geometry>& geometry,
+    const std::optional<platform::Geometry>& geometry,
     std::string_view page_address = panel_page_address);
 
 // Closing a label that has no window succeeds.

@@ -83,7 +83,7 @@ protected:
     TempDir program;  // the first-launch files beside the program: none
     platform::CapturedLines lines;
     testing::RecordingShell shell;
-    std::optional<main::AppState> state{std::in_place, main::SecurityToken::generate().value(),
+    std::optional<commands::AppState> state{std::in_place, commands::SecurityToken::generate().value(),
                                         std::vector<std::string>{"--lab", "Ã©"}};
     editions::EditionManifest edition = editions::default_edition();
     fs::path data = folders.local() / "Ordovan";

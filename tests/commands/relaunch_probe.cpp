@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     std::ofstream(marker) << "first";
     ExitingShell shell;
     // The new instance must find the backend stopped and the instance free.
-    const ordovan::main::RunEnding ending{
+    const ordovan::commands::RunEnding ending{
         .stop_backend = [] { ordovan::platform::print_out("backend stopped"); },
         .release_instance = [] { ordovan::platform::print_out("instance released"); }};
     ordovan::commands::relaunch_app(shell, arguments, ending);

@@ -36,7 +36,7 @@ protected:
     platform::CapturedLines lines;
     RecordingShell shell;
     std::shared_ptr<RecordingWindow> main = open("main");
-    main::AppState state{main::SecurityToken::generate().value(), {}};
+    commands::AppState state{commands::SecurityToken::generate().value(), {}};
     editions::EditionManifest edition = editions::default_edition();
     config::ConfigStores stores{folders.local() / "Ordovan" / "config.json", "Software\\Ordovan",
                                 program.path()};

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "main/security_token.h"
+#include "commands/security_token.h"
 #include "ombrel/pins.h"
 #include "platform/paths.h"
 
@@ -47,7 +47,7 @@ bool PendingAnswer::answered() const {
 }
 
 OmbrelTest::OmbrelTest()
-    : state_(std::in_place, main::SecurityToken::generate().value(), std::vector<std::string>{}) {
+    : state_(std::in_place, commands::SecurityToken::generate().value(), std::vector<std::string>{}) {
     fs::create_directories(temp());
     fs::create_directories(program_files());
     fs::create_directories(search_path());

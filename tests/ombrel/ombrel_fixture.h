@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/app_state.h"
 #include "commands/command_registry.h"
 #include "editions/edition.h"
-#include "main/app_state.h"
 #include "platform/json.h"
 #include "support/recording_shell.h"
 #include "support/scoped_environment.h"
@@ -99,7 +99,7 @@ private:
     ::ordovan::testing::TempDir place_;
     ::ordovan::testing::RecordingShell shell_;
     // Declared last: destroyed first, so every task has ended before the environment returns.
-    std::optional<main::AppState> state_;
+    std::optional<commands::AppState> state_;
 };
 
 // Writes an empty regular file, creating its folders; discovery needs no more.

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "commands/app_state.h"
 #include "commands/command_registry.h"
 #include "editions/edition.h"
-#include "main/app_state.h"
 #include "support/temp_dir.h"
 
 namespace ordovan::testing {
@@ -45,7 +45,7 @@ private:
     shell::Shell& shell_;
     TempDir stores_;
     editions::EditionManifest edition_;
-    std::optional<main::AppState> state_;
+    std::optional<commands::AppState> state_;
 };
 
 }  // namespace ordovan::testing

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "main/security_token.h"
+#include "commands/security_token.h"
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/paths.h"
@@ -109,8 +109,8 @@ TEST(TokenProbe, ReadsTheTokenThroughAPage) {
         run_async("main", QStringLiteral("return await window.ordovanShell.invoke('get_security_token');"));
     ASSERT_TRUE(token.is_string());
     const std::string value = token.get<std::string>();
-    EXPECT_EQ(value.size(), main::security_token_length);
-    EXPECT_EQ(value.find_first_not_of(main::security_token_alphabet), std::string::npos);
+    EXPECT_EQ(value.size(), commands::security_token_length);
+    EXPECT_EQ(value.find_first_not_of(commands::security_token_alphabet), std::string::npos);
     if (auto file = platform::environment_variable("ORDOVAN_TOKEN_PROBE_FILE")) {
         std::ofstream(*file, std::ios::binary) << value;
     }

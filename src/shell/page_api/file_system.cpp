@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/arguments.h"
+#include "platform/arguments.h"
 #include "platform/base64.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::Json;
 using Result = std::expected<Json, std::string>;
-using commands::Arguments;
+using platform::Arguments;
 
 std::unexpected<std::string> failure(std::string_view verb, const fs::path& path,
                                      std::string_view reason) {

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/arguments.h"
+#include "platform/arguments.h"
 #include "shell/qt/page_api.h"
 #include "shell/qt/shell_window.h"
 
@@ -52,7 +52,7 @@ std::expected<QStringList, std::string> name_filters(const Json& arguments,
 
 void open_file_dialog(ShellWindow& caller, bool saving, const Json& arguments, const Reply& reply) {
     const std::string method = saving ? "dialog.save" : "dialog.open";
-    const commands::Arguments reader(method, arguments);
+    const platform::Arguments reader(method, arguments);
     auto title = reader.optional_string("title");
     if (!title) return reply.reject(title.error());
     auto default_path = reader.optional_string("defaultPath");
@@ -92,7 +92,7 @@ enum class Question { none, yes_no, ok_cancel };
 void open_message_box(ShellWindow& caller, std::string_view member, Question question,
                       const Json& arguments, const Reply& reply) {
     const std::string method = fmt::format("dialog.{}", member);
-    const commands::Arguments reader(method, arguments);
+    const platform::Arguments reader(method, arguments);
     auto message = reader.string("message");
     if (!message) return reply.reject(message.error());
     auto title = reader.optional_string("title");

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/arguments.h"
+#include "platform/arguments.h"
 #include "shell/page_api/file_system.h"
 #include "shell/page_api/opener.h"
 #include "shell/qt/qt_shell.h"
@@ -52,7 +52,7 @@ void call_app(const QtShell& shell, std::string_view member, const Reply& reply)
 }
 
 void open_url(const Json& arguments, const Reply& reply) {
-    const commands::Arguments reader("opener.openUrl", arguments);
+    const platform::Arguments reader("opener.openUrl", arguments);
     auto url = reader.string("url");
     if (!url) return reply.reject(url.error());
     if (auto allowed = page_api::check_openable(*url); !allowed) return reply.reject(allowed.error());
@@ -64,7 +64,7 @@ void open_url(const Json& arguments, const Reply& reply) {
 
 // Delivered to every window's listeners, the sender's own included.
 void emit_to_all(QtShell& shell, const Json& arguments, const Reply& reply) {
-    const commands::Arguments reader("event.emit", arguments);
+    const platform::Arguments reader("event.emit", arguments);
     auto name = reader.string("event");
     if (!name) return reply.reject(name.error());
     const Json payload = arguments.is_object() && arguments.contains("payload")

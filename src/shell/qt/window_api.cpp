@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/arguments.h"
+#include "platform/arguments.h"
 #include "shell/qt/page_api.h"
 #include "shell/qt/physical_pixels.h"
 #include "shell/qt/qt_shell.h"
@@ -59,7 +59,7 @@ Result start_system_move(ShellWindow& window) {
     return done;
 }
 
-Result start_system_resize(ShellWindow& window, const commands::Arguments& arguments) {
+Result start_system_resize(ShellWindow& window, const platform::Arguments& arguments) {
     auto direction = arguments.string("direction");
     if (!direction) return std::unexpected(direction.error());
     const std::optional<Qt::Edges> edges = edges_of(*direction);
@@ -71,7 +71,7 @@ Result start_system_resize(ShellWindow& window, const commands::Arguments& argum
     return done;
 }
 
-Result set_size(ShellWindow& window, const commands::Arguments& arguments) {
+Result set_size(ShellWindow& window, const platform::Arguments& arguments) {
     auto width = arguments.number("width");
     if (!width) return std::unexpected(width.error());
     auto height = arguments.number("height");
@@ -83,7 +83,7 @@ Result set_size(ShellWindow& window, const commands::Arguments& arguments) {
     return done;
 }
 
-Result set_position(ShellWindow& window, const commands::Arguments& arguments) {
+Result set_position(ShellWindow& window, const platform::Arguments& arguments) {
     auto x = arguments.int32("x");
     if (!x) return std::unexpected(x.error());
     auto y = arguments.int32("y");
@@ -127,28 +127,28 @@ constexpr std::pair<std::string_view, Query> queries[] = {
     {"scaleFactor", [](const ShellWindow& w) { return Json(w.devicePixelRatioF()); }},
 };
 
-Result set_title(ShellWindow& window, const commands::Arguments& arguments) {
+Result set_title(ShellWindow& window, const platform::Arguments& arguments) {
     auto title = arguments.string("title");
     if (!title) return std::unexpected(title.error());
     window.setWindowTitle(QString::fromStdString(*title));
     return done;
 }
 
-Result set_fullscreen(ShellWindow& window, const commands::Arguments& arguments) {
+Result set_fullscreen(ShellWindow& window, const platform::Arguments& arguments) {
     auto fullscreen = arguments.boolean("fullscreen");
     if (!fullscreen) return std::unexpected(fullscreen.error());
     set_state(window, Qt::WindowFullScreen, *fullscreen);
     return done;
 }
 
-using Change = Result (*)(ShellWindow&, const commands::Arguments&);
+using Change = Result (*)(ShellWindow&, const platform::Arguments&);
 
 constexpr std::pair<std::string_view, Change> changes[] = {
     {"setTitle", set_title},
     {"setFullscreen", set_fullscreen},
     {"setSize", set_size},
     {"setPosition", set_position},
-    {"startDragging", [](ShellWindow& w, const commands::Arguments&) { return start_system_move(w); }},
+    {"startDragging", [](ShellWindow& w, const platform::Arguments&) { return start_system_move(w); }},
     {"startResizeDragging", start_system_resize},
 };
 
@@ -158,7 +158,7 @@ const Entry* find_entry(const Entry (&table)[count], std::string_view member) {
     return found == std::end(table) ? nullptr : &*found;
 }
 
-Result run(ShellWindow& window, std::string_view member, const commands::Arguments& arguments) {
+Result run(ShellWindow& window, std::string_view member, const platform::Arguments& arguments) {
     if (const auto* action = find_entry(actions, member)) {
         action->second(window);
         return done;
@@ -175,7 +175,7 @@ Result run(ShellWindow& window, std::string_view member, const commands::Argumen
 void call_window_api(QtShell& shell, ShellWindow& caller, std::string_view member,
                      const Json& arguments, const Reply& reply) {
     const std::string method = fmt::format("window.{}", member);
-    const commands::Arguments reader(method, arguments);
+    const platform::Arguments reader(method, arguments);
     auto label = reader.optional_string("label");
     if (!label) return reply.reject(label.error());
     ShellWindow* target = label->has_value() ? shell.find_shell_window(**label) : &caller;

@@ -10,7 +10,7 @@
 
 #include "platform/json.h"
 
-namespace ordovan::commands {
+namespace ordovan::platform {
 
 // A window's place and size as the page sends it: [x, y, largeur, hauteur].
 struct Geometry {
@@ -31,7 +31,7 @@ struct Geometry {
 // every required read and leaves optional ones empty.
 class Arguments {
 public:
-    Arguments(std::string_view command, const platform::Json& arguments)
+    Arguments(std::string_view command, const Json& arguments)
         : command_(command), arguments_(&arguments) {}
 
     std::string_view command() const { return command_; }
@@ -56,11 +56,11 @@ public:
 
 private:
     std::string_view command_;
-    const platform::Json* arguments_;
+    const Json* arguments_;
 };
 
 // How a wrong value is named in the reasons: `string "yes"`, "integer `5`",
 // "floating point `1.5`", "boolean `true`", "null", "sequence", "map". Long strings are cut.
-std::string describe_json_value(const platform::Json& value);
+std::string describe_json_value(const Json& value);
 
-}  // namespace ordovan::commands
+}  // namespace ordovan::platform

@@ -1,11 +1,11 @@
-#include "main/security_token.h"
+#include "commands/security_token.h"
 
 #include <vector>
 #include <cstddef>
 
 #include "platform/random.h"
 
-namespace ordovan::main {
+namespace ordovan::commands {
 
 static_assert(security_token_alphabet.size() == 64,
               "one random byte modulo 64 is uniform only for a 64-character alphabet");
@@ -29,4 +29,4 @@ std::expected<SecurityToken, std::string> SecurityToken::generate() {
     return SecurityToken(std::move(*value));
 }
 
-}  // namespace ordovan::main
+}  // namespace ordovan::commands

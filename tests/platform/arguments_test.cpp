@@ -1,5 +1,5 @@
 // Tests of the typed reads of page command arguments and of their failure texts.
-#include "commands/arguments.h"
+#include "platform/arguments.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace ordovan::commands {
+namespace ordovan::platform {
 namespace {
 
-using platform::Json;
 
 // Every read's outcome as one line: the value as JSON, "absent", or the error text, so that one
 // table of cases serves every kind and a failure shows both sides readably.
@@ -293,4 +292,4 @@ TEST(DescribeJsonValue, ShowsWrongValuesBriefly) {
 }
 
 }  // namespace
-}  // namespace ordovan::commands
+}  // namespace ordovan::platform

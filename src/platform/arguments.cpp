@@ -1,5 +1,5 @@
 // Typed reads of a page command's JSON arguments, with the texts the page receives on failure.
-#include "commands/arguments.h"
+#include "platform/arguments.h"
 
 #include <cstddef>
 #include <limits>
@@ -8,11 +8,10 @@
 
 #include <fmt/format.h>
 
-namespace ordovan::commands {
+namespace ordovan::platform {
 
 namespace {
 
-using platform::Json;
 
 template <typename T>
 using Read = std::expected<T, std::string>;
@@ -248,4 +247,4 @@ std::expected<std::optional<Geometry>, std::string> Arguments::optional_geometry
     return read_optional(command_, *arguments_, key, to_geometry);
 }
 
-}  // namespace ordovan::commands
+}  // namespace ordovan::platform

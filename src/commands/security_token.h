@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace ordovan::main {
+namespace ordovan::commands {
 
 inline constexpr std::string_view security_token_alphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -28,4 +28,4 @@ private:
     std::string value_;
 };
 
-}  // namespace ordovan::main
+}  // namespace ordovan::commands

@@ -1,11 +1,11 @@
-#include "main/security_token.h"
+#include "commands/security_token.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <set>
 
-namespace ordovan::main {
+namespace ordovan::commands {
 namespace {
 
 TEST(SecurityToken, LengthAlphabetAndFreshness) {
@@ -40,4 +40,4 @@ TEST(SecurityToken, CharactersAreEvenlyDrawn) {
 }
 
 }  // namespace
-}  // namespace ordovan::main
+}  // namespace ordovan::commands

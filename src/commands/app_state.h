@@ -1,25 +1,15 @@
-// State shared by the shell's handlers for the life of the process.
+// State shared by the page commands for the life of the process.
 #pragma once
 
 #include <chrono>
 #include <functional>
-#include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "main/security_token.h"
-#include "platform/process.h"
+#include "commands/security_token.h"
 #include "platform/worker_pool.h"
 
-namespace ordovan::main {
-
-// The running backend, when there is one. Whoever takes the process out stops it.
-struct BackendProcess {
-    std::mutex lock;
-    std::optional<platform::Process> process;
-};
+namespace ordovan::commands {
 
 // What a relaunch ends of this run before the new process starts.
 struct RunEnding {
@@ -44,4 +34,4 @@ struct AppState {
     platform::WorkerPool relays{std::chrono::seconds(30), {.threads = 1, .queued = 256}};
 };
 
-}  // namespace ordovan::main
+}  // namespace ordovan::commands
