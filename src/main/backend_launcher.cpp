@@ -96,11 +96,13 @@ std::expected<platform::Process, std::string> start_fastapi_server(
 std::expected<void, std::string> wait_for_server(const LauncherSettings& settings,
                                                  shell::Window& splash, BackendProcess& backend) {
     const LaunchTimings& timings = settings.timings;
+    auto ended = [&backend](int attempt) -> std::optional<std::string> {
+        auto gone = backend_gone(backend);
+        if (gone) boot_trace(fmt::format("wait_for_server: backend_exited attempt={}", attempt));
+        return gone;
+    };
     for (int attempt = 1; attempt <= timings.ready_attempts; ++attempt) {
-        if (auto gone = backend_gone(backend)) {
-            boot_trace(fmt::format("wait_for_server: backend_exited attempt={}", attempt));
-            return std::unexpected(std::move(*gone));
-        }
+        if (auto gone = ended(attempt)) return std::unexpected(std::move(*gone));
         tell_pages(splash, "loading-status",
                    fmt::format("Démarrage du serveur... ({}/{})", attempt, timings.ready_attempts));
         // A fresh client each time: no connection is reused between attempts.
@@ -108,6 +110,8 @@ std::expected<void, std::string> wait_for_server(const LauncherSettings& setting
         client.set_connection_timeout(timings.ready_connect_timeout);
         client.set_read_timeout(timings.ready_read_timeout);
         if (auto reply = client.Get("/api/ready"); reply && is_ready_reply(reply->status, reply->body)) {
+            // A backend that ended meanwhile did not give that answer.
+            if (auto gone = ended(attempt)) return std::unexpected(std::move(*gone));
             return {};
         }
         if (attempt % 4 == 0) boot_trace(fmt::format("wait_for_server: still_waiting attempt={}", attempt));

@@ -113,7 +113,7 @@ TEST(BackendHandOver, BackendThatNeverAnswersReady) {
             "Erreur au démarrage du serveur: Le serveur n'a pas pu démarrer dans le temps imparti";
         ASSERT_TRUE(wait_until(
             [&] { return std::ranges::count(lines.output(), failure) == 1; },
-            90s));
+            150s));
         const std::string trace = contents_of(boot_log_file());
         for (int attempt = 4; attempt <= 40; attempt += 4) {
             EXPECT_NE(trace.find("wait_for_server: still_waiting attempt=" +

@@ -106,9 +106,10 @@ TEST_P(QuitPaths, PageDataSurvivesAndTheQuitIsUnchanged) {
         EXPECT_EQ(read_file(records / "shutdown.txt"), "desktop-close\n");
         EXPECT_TRUE(ends_within(backend, 5s));
     } else {
+        // No shutdown request and no stop lines; the backend still ends with the shell.
         EXPECT_TRUE(output.ends_with(std::string(path.first_line) + "\n")) << output;
-        EXPECT_TRUE(platform::process_running(backend));
-        EXPECT_TRUE(platform::kill_process_tree(backend).has_value());
+        EXPECT_FALSE(fs::exists(records / "shutdown.txt"));
+        EXPECT_TRUE(ends_within(backend, 5s));
     }
 
     run_probe(records.path(), {"read"});

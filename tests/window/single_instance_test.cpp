@@ -172,8 +172,12 @@ TEST(SingleInstance, SecondLaunchShowsTheMainWindowHiddenInTheNotificationArea) 
     ASSERT_TRUE(handed_over_to_its_page()) << first.printed();
     const std::string main_window = visible_main_window();
     ASSERT_FALSE(main_window.empty());
-    request_close(main_window);
-    ASSERT_TRUE(eventually([&] { return !viewable(main_window); }, 20s)) << first.printed();
+    // A close sent while the window is still being mapped may be dropped: the user's next
+    // click gets through, and so does the test's.
+    ASSERT_TRUE(eventually([&] {
+        request_close(main_window);
+        return eventually([&] { return !viewable(main_window); }, 2s);
+    }, 30s)) << first.printed();
     const std::string boot_trace = contents_of(user_folder() / "logs" / "boot.log");
     const std::string config = contents_of(user_folder() / "config.json");
 

@@ -37,24 +37,29 @@ QString to_qstring(std::string_view text) {
 // How long the web engine may take to write pages' data after a quit.
 constexpr std::chrono::seconds engine_flush_bound{3};
 
+// Qt's own folder for a named profile (<data>/<organisation>/<application>/QtWebEngine/<name>),
+// emptied of the preferences file the engine writes there, and removed with its parents as far
+// as they are empty: a profile with a folder of its own never uses it.
+void remove_default_profile_folder(const QString& default_path, const QString& own_path) {
+    const QDir default_folder(default_path);
+    if (!default_folder.exists() || default_folder.absolutePath() == QDir(own_path).absolutePath()) {
+        return;
+    }
+    QFile::remove(default_folder.filePath(QStringLiteral("user_prefs.json")));
+    QDir parent = default_folder;
+    for (int level = 0; level < 4 && parent.rmdir(parent.absolutePath()); ++level) parent.cdUp();
+}
+
 // One profile for every window. With a folder it keeps pages' storage, cookies and HTTP cache
 // there between runs; without one it keeps nothing.
-std::unique_ptr<QWebEngineProfile> web_profile(const std::filesystem::path& folder) {
+std::unique_ptr<QWebEngineProfile> web_profile(const std::filesystem::path& folder,
+                                               QString& default_path) {
     if (folder.empty()) return std::make_unique<QWebEngineProfile>();
     auto profile = std::make_unique<QWebEngineProfile>(QStringLiteral("ordovan"));
     const QString path = QString::fromStdString(platform::path_to_utf8(folder));
-    // A named profile writes its preferences file in Qt's default folder as it is made; with
-    // its own folder set, that file is not used again.
-    const QDir default_folder(profile->persistentStoragePath());
+    default_path = profile->persistentStoragePath();
     profile->setPersistentStoragePath(path);
-    if (default_folder.exists() && default_folder.absolutePath() != QDir(path).absolutePath()) {
-        QFile::remove(default_folder.filePath(QStringLiteral("user_prefs.json")));
-        // Each step only when empty: nothing else of Qt's folders is touched.
-        QDir parent = default_folder;
-        for (int level = 0; level < 3 && parent.rmdir(parent.absolutePath()); ++level) {
-            parent.cdUp();
-        }
-    }
+    remove_default_profile_folder(default_path, path);
     profile->setCachePath(path);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
@@ -72,7 +77,8 @@ void register_embedded_scheme() {
 }
 
 QtShell::QtShell(AppDefinition definition)
-    : definition_(std::move(definition)), profile_(web_profile(definition_.web_data_folder)) {
+    : definition_(std::move(definition)),
+      profile_(web_profile(definition_.web_data_folder, default_profile_path_)) {
     const QByteArray scheme(embedded_scheme.data(), static_cast<qsizetype>(embedded_scheme.size()));
     profile_->installUrlSchemeHandler(
         scheme, new EmbeddedSchemeHandler(definition_.fallback_page,
@@ -84,7 +90,10 @@ QtShell::~QtShell() {
     ending_ = true;
     for (auto& [window, wrapper] : windows_) delete window.data();
     windows_.clear();
+    const QString own_path = profile_->persistentStoragePath();
     profile_.reset();
+    // The engine may have written its preferences there again after the profile was made.
+    if (!default_profile_path_.isEmpty()) remove_default_profile_folder(default_profile_path_, own_path);
     system_listeners_.reset();
 }
 

@@ -58,6 +58,8 @@ private:
     void listen_to_the_system();
 
     AppDefinition definition_;
+    // Where Qt would have kept the profile; emptied once the profile has its own folder.
+    QString default_profile_path_;
     std::unique_ptr<QWebEngineProfile> profile_;
     // A quit has started: the windows are going, nothing reaches pages any more.
     bool ending_ = false;
