@@ -5,7 +5,6 @@
 
 #include <fmt/ranges.h>
 
-#include "config/executable_dir.h"
 #include "editions/edition.h"
 #include "platform/diagnostics.h"
 #include "platform/environment.h"
@@ -93,7 +92,7 @@ const std::vector<std::string>& addon_modules() {
     static const std::vector<std::string> modules = [] {
         // "." stands for a program folder that cannot be found, as for every file beside the
         // program.
-        auto root = addons_root(current_edition().appdata_subdir, config::executable_dir());
+        auto root = addons_root(current_edition().appdata_subdir, platform::executable_dir());
         return root ? read_addon_modules(*root) : std::vector<std::string>{};
     }();
     return modules;

@@ -4,7 +4,6 @@
 
 #include <httplib.h>
 
-#include "config/executable_dir.h"
 #include "editions/edition.h"
 #include "main/backend_integrity.h"
 #include "main/backend_port.h"
@@ -46,7 +45,7 @@ std::optional<std::string> backend_gone(BackendProcess& backend) {
 
 LauncherSettings launcher_settings() {
     const editions::EditionManifest& edition = editions::current_edition();
-    return {config::executable_dir(), backend_names(edition.backend_name), edition.id, {}, {}};
+    return {platform::executable_dir(), backend_names(edition.backend_name), edition.id, {}, {}};
 }
 
 bool is_ready_reply(int status, std::string_view body) {

@@ -6,9 +6,9 @@
 
 #include <httplib.h>
 
-#include "config/executable_dir.h"
 #include "editions/edition.h"
 #include "platform/diagnostics.h"
+#include "platform/paths.h"
 #include "platform/process_sweep.h"
 
 namespace ordovan::main {
@@ -55,7 +55,7 @@ bool ended_within(platform::Process& process, milliseconds grace) {
 }  // namespace
 
 ShutdownSettings shutdown_settings() {
-    return {config::executable_dir(), backend_names(editions::current_edition().backend_name), {},
+    return {platform::executable_dir(), backend_names(editions::current_edition().backend_name), {},
             milliseconds(2000), milliseconds(500)};
 }
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <system_error>
 
-#include "config/executable_dir.h"
 #include "ombrel/pins.h"
 #include "ombrel/text.h"
 #include "platform/paths.h"
@@ -107,7 +106,7 @@ std::optional<ToolLocation> locate_ombrel(const fs::path& shell_folder) {
 }
 
 std::optional<ToolLocation> locate_ombrel() {
-    return locate_ombrel(config::executable_dir());
+    return locate_ombrel(platform::executable_dir());
 }
 
 }  // namespace ordovan::ombrel

@@ -103,4 +103,8 @@ std::optional<fs::path> executable_folder() {
     return path->parent_path();
 }
 
+fs::path executable_dir() {
+    return executable_folder().value_or(fs::path("."));
+}
+
 }  // namespace ordovan::platform

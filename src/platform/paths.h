@@ -33,4 +33,8 @@ std::expected<std::filesystem::path, std::string> executable_path();
 // The running executable's folder, or nothing when it cannot be determined.
 std::optional<std::filesystem::path> executable_folder();
 
+// The folder of the running program, base of every file placed beside it; "." when it cannot
+// be determined.
+std::filesystem::path executable_dir();
+
 }  // namespace ordovan::platform
