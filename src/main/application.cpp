@@ -98,7 +98,7 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
         commands::dispatch_command(std::move(context), std::move(call), std::move(reply));
     };
     const Lifecycle lifecycle{ui_state_file_,
-                              [this] { stop_backend(*backend_, shutdown_settings()); }};
+                              [this] { stop_own_backend(); }};
     definition.handlers.close_requested = [lifecycle](shell::Shell& shell, shell::Window& window) {
         windows::announce_panel_closing(shell, window);
         return on_close_requested(lifecycle, shell, window);
@@ -142,7 +142,7 @@ std::expected<void, std::string> Application::setup(shell::Shell& shell,
     if (!token) return std::unexpected("security token: " + token.error());
     state_ = std::make_unique<commands::AppState>(
         std::move(*token), arguments_,
-        commands::RunEnding{[this] { stop_backend(*backend_, shutdown_settings()); },
+        commands::RunEnding{[this] { stop_own_backend(); },
                   [instance = instance_] {
                       if (instance != nullptr && instance->lock) instance->lock->release();
                   }});
@@ -157,5 +157,7 @@ std::expected<void, std::string> Application::setup(shell::Shell& shell,
     }
     return {};
 }
+
+void Application::stop_own_backend() { stop_backend(*backend_, shutdown_settings()); }
 
 }  // namespace ordovan::main

@@ -57,6 +57,7 @@ public:
 private:
     Application(config::AppConfig config, std::vector<std::string> arguments,
                 InstanceClaim* instance);
+    void stop_own_backend();
 
     config::AppConfig config_;
     std::vector<std::string> arguments_;

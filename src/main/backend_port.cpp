@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "main/backend_shutdown.h"
 #include "platform/process_sweep.h"
 
 namespace ordovan::main {
@@ -76,9 +77,7 @@ std::expected<bool, std::string> free_port_of_leftover_backends(
             return std::unexpected(foreign_holder_text(port, holder));
         }
     }
-    platform::end_user_processes_named(names.triple);
-    platform::end_user_processes_named(names.short_name);
-    platform::end_backend_python_servers(application_folder);
+    sweep_leftover_backends(names, application_folder);
     // The kernel closes the sockets once the ended processes are gone.
     for (int look = 0; look < 100; ++look) {
         auto left = holders_of(port);

@@ -59,6 +59,13 @@ ShutdownSettings shutdown_settings() {
             milliseconds(2000), milliseconds(500)};
 }
 
+void sweep_leftover_backends(const BackendNames& names,
+                             const std::filesystem::path& application_folder) {
+    platform::end_user_processes_named(names.triple);
+    platform::end_user_processes_named(names.short_name);
+    platform::end_backend_python_servers(application_folder);
+}
+
 void stop_backend(BackendProcess& backend, const ShutdownSettings& settings) {
     std::scoped_lock lock(backend.lock);
     if (!backend.process) {
@@ -71,9 +78,7 @@ void stop_backend(BackendProcess& backend, const ShutdownSettings& settings) {
     request_shutdown(settings);
     if (!ended_within(process, settings.grace)) end_tree(process);
 
-    platform::end_user_processes_named(settings.names.triple);
-    platform::end_user_processes_named(settings.names.short_name);
-    platform::end_backend_python_servers(settings.application_folder);
+    sweep_leftover_backends(settings.names, settings.application_folder);
     platform::print_out("[App] Backend arrêté");
 }
 

@@ -24,6 +24,11 @@ struct ShutdownSettings {
 
 ShutdownSettings shutdown_settings();
 
+// Ends the user's processes left by an earlier backend: the backend's executable names and the
+// python server inside the application folder.
+void sweep_leftover_backends(const BackendNames& names,
+                             const std::filesystem::path& application_folder);
+
 // Never fails outwardly; empties the slot exactly once.
 void stop_backend(BackendProcess& backend, const ShutdownSettings& settings);
 

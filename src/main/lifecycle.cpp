@@ -27,6 +27,23 @@ std::string diagnostic_time() {
     return fmt::format("{}.{:03}", text, millis);
 }
 
+namespace {
+
+void bring_forward(shell::Window& window) {
+    (void)window.unminimize();
+    (void)window.show();
+    (void)window.set_focus();
+}
+
+// The quit that stops the backend first, announced by `line`.
+void quit_with_backend(const Lifecycle& lifecycle, shell::Shell& shell, std::string_view line) {
+    print_out("{}", line);
+    lifecycle.stop_backend();
+    shell.exit(0);
+}
+
+}  // namespace
+
 bool on_close_requested(const Lifecycle& lifecycle, shell::Shell& shell, shell::Window& window) {
     if (window.label() != main_window_label) return true;
     print_out("[Diagnostic] CloseRequested recu a {}", diagnostic_time());
@@ -36,9 +53,7 @@ bool on_close_requested(const Lifecycle& lifecycle, shell::Shell& shell, shell::
         print_out("[App] Fermeture interceptée : fenêtre masquée, backend conservé");
         return false;
     }
-    print_out("[App] Fermeture demandée - arrêt du backend...");
-    lifecycle.stop_backend();
-    shell.exit(0);
+    quit_with_backend(lifecycle, shell, "[App] Fermeture demandée - arrêt du backend...");
     // The window goes with the process.
     return false;
 }
@@ -58,19 +73,13 @@ void on_window_event(std::string_view label, shell::WindowEvent event) {
 }
 
 void restore_main_window(shell::Shell& shell) {
-    const auto window = shell.find_window(main_window_label);
-    if (!window) return;
-    (void)window->unminimize();
-    (void)window->show();
-    (void)window->set_focus();
+    if (const auto window = shell.find_window(main_window_label)) bring_forward(*window);
 }
 
 void on_another_launch(shell::Shell& shell) {
     print_out("[App] Nouveau lancement : fenêtre ramenée au premier plan");
     if (const auto splash = shell.find_window(splash_window_label)) {
-        (void)splash->unminimize();
-        (void)splash->show();
-        (void)splash->set_focus();
+        bring_forward(*splash);
         return;
     }
     restore_main_window(shell);
@@ -84,16 +93,13 @@ void on_tray_menu_click(const Lifecycle& lifecycle, shell::Shell& shell, std::st
     if (item_id == "plateau_ouvrir") {
         restore_main_window(shell);
     } else if (item_id == "plateau_quitter") {
-        print_out("[App] Quitter demande depuis la zone de notification");
-        lifecycle.stop_backend();
-        shell.exit(0);
+        quit_with_backend(lifecycle, shell, "[App] Quitter demande depuis la zone de notification");
     }
 }
 
 void on_termination_requested(const Lifecycle& lifecycle, shell::Shell& shell) {
-    print_out("[App] Arrêt demandé par le système - arrêt du backend...");
-    lifecycle.stop_backend();
-    shell.exit(0);
+    quit_with_backend(lifecycle, shell,
+                      "[App] Arrêt demandé par le système - arrêt du backend...");
 }
 
 }  // namespace ordovan::main

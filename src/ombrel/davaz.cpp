@@ -50,8 +50,8 @@ std::expected<RunStep, std::string> run_on_davaz(const DavazEndpoint& endpoint,
         std::condition_variable_any woken;  // only by the stop request
         std::jthread deadline_watch([&](std::stop_token request_over) {
             std::unique_lock guard(lock);
-            if (!woken.wait_for(guard, request_over, endpoint.time_limit, [] { return false; }) &&
-                !request_over.stop_requested()) {
+            woken.wait_for(guard, request_over, endpoint.time_limit, [] { return false; });
+            if (!request_over.stop_requested()) {
                 overdue = true;
                 client.stop();
             }

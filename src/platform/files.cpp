@@ -14,7 +14,6 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <process.h>
 #include <share.h>
 #include <sys/stat.h>
 #else
@@ -170,12 +169,19 @@ std::expected<std::string, std::string> read_file_bytes(const fs::path& path) {
     return bytes;
 }
 
-std::expected<std::string, std::string> read_utf8_file(const fs::path& path) {
-    auto bytes = read_file_bytes(path);
+namespace {
+
+std::expected<std::string, std::string> checked_utf8(std::expected<std::string, std::string> bytes) {
     if (bytes && !is_valid_utf8(*bytes)) {
         return std::unexpected("stream did not contain valid UTF-8");
     }
     return bytes;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> read_utf8_file(const fs::path& path) {
+    return checked_utf8(read_file_bytes(path));
 }
 
 std::expected<std::string, std::string> read_regular_file(const fs::path& path,
@@ -203,11 +209,7 @@ std::expected<std::string, std::string> read_regular_file(const fs::path& path,
 
 std::expected<std::string, std::string> read_regular_utf8_file(const fs::path& path,
                                                                std::uint64_t limit) {
-    auto bytes = read_regular_file(path, limit);
-    if (bytes && !is_valid_utf8(*bytes)) {
-        return std::unexpected("stream did not contain valid UTF-8");
-    }
-    return bytes;
+    return checked_utf8(read_regular_file(path, limit));
 }
 
 bool is_valid_utf8(std::string_view bytes) {

@@ -34,8 +34,8 @@ struct ProcessOptions {
     // ...and these are removed (after the ones above are set).
     std::vector<std::string> remove_environment;
     OutputMode output = OutputMode::inherit;
-    // The child and its group end with the shell however it ends, SIGKILL included (POSIX: a
-    // death signal and a guardian that ends the group; Windows: a kill-on-close job object).
+    // The child and its group end with the shell however it ends, SIGKILL included: a death
+    // signal and a guardian that ends the group. Not yet on Windows, which has no job object.
     // Such a child is reaped through its Process only. Off for a program that outlives the shell.
     bool ends_with_shell = true;
 };

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cerrno>
-#include <mutex>
 
 namespace ordovan::platform::posix {
 

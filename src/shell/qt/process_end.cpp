@@ -1,11 +1,8 @@
 #include "shell/qt/process_end.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <mutex>
 #include <thread>
 
 namespace ordovan::shell::qt {
@@ -50,10 +47,8 @@ void arm_process_end(int code, std::function<void()> last, std::chrono::millisec
     }).detach();
 }
 
-bool process_end_armed() { return ending().armed.load(); }
-
 void end_process_as_armed() {
-    if (process_end_armed()) finish();
+    if (ending().armed.load()) finish();
 }
 
 }  // namespace ordovan::shell::qt

@@ -11,9 +11,6 @@ namespace ordovan::shell::qt {
 // call counts.
 void arm_process_end(int code, std::function<void()> last, std::chrono::milliseconds bound);
 
-// Whether a quit has armed the end.
-bool process_end_armed();
-
 // Ends the process now as armed (the shell is done); a no-op when nothing is armed.
 void end_process_as_armed();
 

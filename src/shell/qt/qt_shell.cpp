@@ -93,8 +93,9 @@ QtShell::~QtShell() {
     const QString own_path = profile_->persistentStoragePath();
     profile_.reset();
     // The engine may have written its preferences there again after the profile was made.
-    if (!default_profile_path_.isEmpty()) remove_default_profile_folder(default_profile_path_, own_path);
-    system_listeners_.reset();
+    if (!default_profile_path_.isEmpty()) {
+        remove_default_profile_folder(default_profile_path_, own_path);
+    }
 }
 
 std::shared_ptr<Window> QtShell::find_window(std::string_view label) {
