@@ -49,6 +49,12 @@ main::SetupAttachments with_backend() {
     return attachments;
 }
 
+std::string printed(const platform::CapturedLines& lines) {
+    std::string text;
+    for (const std::string& line : lines.output()) text += line + "\n";
+    return text;
+}
+
 bool handed_over() {
     return contents_of(boot_log_file()).find("fastapi_thread: main_window_shown") !=
            std::string::npos;
@@ -113,7 +119,8 @@ TEST(BackendHandOver, BackendThatNeverAnswersReady) {
             "Erreur au démarrage du serveur: Le serveur n'a pas pu démarrer dans le temps imparti";
         ASSERT_TRUE(wait_until(
             [&] { return std::ranges::count(lines.output(), failure) == 1; },
-            150s));
+            150s))
+            << printed(lines) << contents_of(boot_log_file());
         const std::string trace = contents_of(boot_log_file());
         for (int attempt = 4; attempt <= 40; attempt += 4) {
             EXPECT_NE(trace.find("wait_for_server: still_waiting attempt=" +
@@ -136,7 +143,8 @@ TEST(BackendHandOver, BackendThatEndsAtStartStopsTheWaitAtOnce) {
     ShellUnderTest app(placeholder_url.toStdString(), false, with_backend());
     const std::string failure = "Erreur au démarrage du serveur: Le serveur s'est arrêté pendant "
                                 "son démarrage (code de sortie 3)";
-    ASSERT_TRUE(wait_until([&] { return std::ranges::count(lines.output(), failure) == 1; }, 60s));
+    ASSERT_TRUE(wait_until([&] { return std::ranges::count(lines.output(), failure) == 1; }, 60s))
+        << printed(lines) << contents_of(boot_log_file());
     const std::string trace = contents_of(boot_log_file());
     EXPECT_NE(trace.find("wait_for_server: backend_exited attempt="), std::string::npos) << trace;
     EXPECT_EQ(trace.find("still_waiting"), std::string::npos) << trace;
