@@ -42,13 +42,14 @@ std::string read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-bool wait_for_file(const fs::path& path) {
-    for (int i = 0; i < 1000; ++i) {
+bool wait_for_file(const fs::path& path, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
         std::error_code error;
         if (fs::file_size(path, error) > 0 && !error) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
 }
 
 }  // namespace ordovan::testing

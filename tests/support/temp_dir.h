@@ -1,6 +1,7 @@
 // A fresh folder for one test, removed with everything in it at the end.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string_view>
 
@@ -24,7 +25,8 @@ private:
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 std::string read_file(const std::filesystem::path& path);
 
-// Waits (at most about ten seconds) until the file exists and is not empty.
-bool wait_for_file(const std::filesystem::path& path);
+// Waits (at most `limit`) until the file exists and is not empty.
+bool wait_for_file(const std::filesystem::path& path,
+                   std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 }  // namespace ordovan::testing

@@ -34,11 +34,12 @@ constexpr QuitPath quit_paths[] = {
     {"sigterm", "[App] Arrêt demandé par le système - arrêt du backend...", true},
 };
 
-// Runs the probe to its end; what it printed.
-std::string run_probe(const fs::path& records, std::vector<std::string> arguments) {
+// Runs a probe to its end; what it printed.
+std::string run_probe(const fs::path& records, std::vector<std::string> arguments,
+                      const fs::path& probe_program = QUIT_PROBE) {
     const fs::path output = records / ("output-" + arguments.front() + ".txt");
     arguments.insert(arguments.begin(), records.string());
-    arguments.insert(arguments.begin(), QUIT_PROBE);
+    arguments.insert(arguments.begin(), probe_program.string());
     arguments.insert(arguments.begin(), "exec \"$0\" \"$@\" >\"$OUTPUT\" 2>&1");
     arguments.insert(arguments.begin(), "-c");
     auto probe = platform::Process::start({.program = "/bin/sh",
@@ -59,8 +60,8 @@ bool ends_within(platform::ProcessId id, std::chrono::seconds limit) {
     return true;
 }
 
-platform::ProcessId recorded_id(const fs::path& file) {
-    EXPECT_TRUE(wait_for_file(file)) << file;
+platform::ProcessId recorded_id(const fs::path& file, std::chrono::seconds limit = 10s) {
+    EXPECT_TRUE(wait_for_file(file, limit)) << file;
     return std::stoll(read_file(file));
 }
 
@@ -129,6 +130,29 @@ TEST_P(QuitPaths, PageDataSurvivesAndTheQuitIsUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(EveryWayOut, QuitPaths, ::testing::ValuesIn(quit_paths),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The demo backend started by the launcher, then relaunch_app from the page: the old backend is
+// gone before the new one starts, and the new one takes the new run's token.
+TEST(Relaunch, TheNewRunDrivesItsOwnBackendWithItsOwnToken) {
+    TempDir records;
+    const std::string output = run_probe(records.path(), {"first"}, RELAUNCH_PROBE);
+    const platform::ProcessId first_backend = recorded_id(records / "first-backend.pid");
+    const platform::ProcessId relaunched = recorded_id(records / "relaunched.pid");
+    EXPECT_FALSE(platform::process_running(first_backend));
+
+    const platform::ProcessId second_backend = recorded_id(records / "second-backend.pid", 90s);
+    EXPECT_NE(second_backend, first_backend);
+    EXPECT_TRUE(wait_for_file(records / "relay.json", 30s)) << read_file(records / "output-first.txt");
+    const auto relayed = platform::parse_json_strict(read_file(records / "relay.json"));
+    ASSERT_TRUE(relayed.has_value()) << read_file(records / "relay.json");
+    EXPECT_TRUE(relayed->contains("mode")) << relayed->dump();
+    EXPECT_TRUE(platform::process_running(second_backend));
+
+    // Killed outright, the relaunched shell still takes its backend with it.
+    EXPECT_TRUE(platform::kill_process_tree(relaunched).has_value());
+    EXPECT_TRUE(ends_within(relaunched, 10s));
+    EXPECT_TRUE(ends_within(second_backend, 10s)) << output;
+}
 
 }  // namespace
 }  // namespace ordovan::testing

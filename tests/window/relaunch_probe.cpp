@@ -1,0 +1,76 @@
+// The ordovan program with the demo backend beside it, driven from its own page:
+//   relaunch_window_probe RECORDS [ANY...]
+// The first run waits for the hand-over, writes its backend's id to RECORDS/first-backend.pid
+// and has the page call relaunch_app. The run that starts (it finds that file) writes its own
+// id to RECORDS/relaunched.pid and its backend's to RECORDS/second-backend.pid, then has the
+// page relay a local-API request through the channel; the page writes the answer, or the
+// error, to RECORDS/relay.json. That run then waits to be ended.
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include <unistd.h>
+
+#include "editions/edition.h"
+#include "main/application.h"
+#include "main/backend_launcher.h"
+#include "main/single_instance.h"
+#include "platform/json.h"
+#include "shell/qt/qt_shell.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ordovan;
+
+void write_text(const fs::path& file, const std::string& text) {
+    std::ofstream(file.string() + ".part", std::ios::binary) << text;
+    fs::rename(file.string() + ".part", file);
+}
+
+std::string backend_id(main::BackendProcess& backend) {
+    std::scoped_lock lock(backend.lock);
+    return backend.process ? std::to_string(backend.process->id()) : "none";
+}
+
+// The page asks the relay and keeps what came back, through the channel both ways.
+std::string relay_script(const fs::path& answer_file) {
+    const std::string path = platform::Json(answer_file.string()).dump();
+    return "(async () => { let answer;"
+           " try { answer = await window.ordovanShell.invoke('get_api_access_config'); }"
+           " catch (error) { answer = { error: String(error) }; }"
+           " await window.ordovanShell.invoke('write_text_file',"
+           " { path: " + path + ", content: JSON.stringify(answer) }); })();";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.empty()) return 2;
+    const fs::path records = arguments[0];
+    const bool relaunched = fs::exists(records / "first-backend.pid");
+
+    main::InstanceClaim instance =
+        main::claim_instance(editions::current_edition().appdata_subdir);
+    if (instance.another_runs) return 3;
+    if (relaunched) write_text(records / "relaunched.pid", std::to_string(::getpid()));
+    main::Application application = main::Application::start(arguments, &instance);
+
+    main::SetupAttachments attachments;
+    attachments.backend_thread = [&](main::BackendThreadInputs inputs) {
+        main::LauncherSettings settings = main::launcher_settings();
+        settings.application_folder = fs::path(ORDOVAN_PROGRAM).parent_path();
+        const std::shared_ptr<shell::Window> main_window = inputs.main;
+        main::fastapi_thread(settings, std::move(inputs));
+        const std::string backend = backend_id(application.backend());
+        if (!relaunched) {
+            write_text(records / "first-backend.pid", backend);
+            (void)main_window->eval("window.ordovanShell.invoke('relaunch_app');");
+        } else {
+            write_text(records / "second-backend.pid", backend);
+            (void)main_window->eval(relay_script(records / "relay.json"));
+        }
+    };
+    return shell::qt::run_qt_shell(argc, argv, application.definition(std::move(attachments)));
+}
