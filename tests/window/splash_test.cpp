@@ -391,8 +391,14 @@ TEST_F(SplashPages, LookOfEveryEdition) {
         const std::vector<std::string> colours{edition.background, edition.indigo_500,
                                                edition.cyan_400};
         std::vector<std::string> missing;
+        QImage picture;
+        // The pulses go: a paused pulse has been seen drawn at another moment on a busy machine.
         const QString hold_still = QStringLiteral(R"js(
             for (const animation of document.getAnimations()) {
+                if (animation.animationName.endsWith("-pulse")) {
+                    animation.cancel();
+                    continue;
+                }
                 animation.pause();
                 animation.currentTime = animation.animationName === "progress-grow" ? 22000 : 0;
             }
@@ -401,7 +407,7 @@ TEST_F(SplashPages, LookOfEveryEdition) {
             [&] {
                 // An animation started since (a class the page set again) is held too.
                 evaluate(label, hold_still);
-                const QImage picture = window->grab().toImage();
+                picture = window->grab().toImage();
                 missing.clear();
                 for (const std::string& colour : colours) {
                     if (!holds_colour(picture, colour, 4)) missing.push_back(colour);
@@ -410,6 +416,10 @@ TEST_F(SplashPages, LookOfEveryEdition) {
             },
             10s);
         EXPECT_EQ(missing, std::vector<std::string>{});
+        if (!missing.empty()) {
+            const auto screen = screenshot("missing-colour-" + stem_of(edition));
+            picture.save(QString::fromStdString(screen.string() + "-window.png"));
+        }
         wait_until([] { return false; }, 300ms);  // lets the screen catch up with the window
         screenshot(stem_of(edition));
         close(edition);
