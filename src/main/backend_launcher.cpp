@@ -41,6 +41,21 @@ std::optional<std::string> backend_gone(BackendProcess& backend) {
     return fmt::format("{} (code de sortie {})", ended, *code);
 }
 
+enum class ReadyPoll { ready, refused, not_ready };
+
+// One request to /api/ready. A fresh client each time: no connection is reused between polls.
+ReadyPoll poll_ready(const LauncherSettings& settings, milliseconds connect_timeout) {
+    httplib::Client client(settings.endpoint.host, settings.endpoint.port);
+    client.set_connection_timeout(connect_timeout);
+    client.set_read_timeout(settings.timings.ready_read_timeout);
+    auto reply = client.Get("/api/ready");
+    if (!reply) {
+        return reply.error() == httplib::Error::Connection ? ReadyPoll::refused
+                                                           : ReadyPoll::not_ready;
+    }
+    return is_ready_reply(reply->status, reply->body) ? ReadyPoll::ready : ReadyPoll::not_ready;
+}
+
 }  // namespace
 
 LauncherSettings launcher_settings() {
@@ -104,17 +119,24 @@ std::expected<void, std::string> wait_for_server(const LauncherSettings& setting
         if (auto gone = ended(attempt)) return std::unexpected(std::move(*gone));
         tell_pages(splash, "loading-status",
                    fmt::format("Démarrage du serveur... ({}/{})", attempt, timings.ready_attempts));
-        // A fresh client each time: no connection is reused between attempts.
-        httplib::Client client(settings.endpoint.host, settings.endpoint.port);
-        client.set_connection_timeout(timings.ready_connect_timeout);
-        client.set_read_timeout(timings.ready_read_timeout);
-        if (auto reply = client.Get("/api/ready"); reply && is_ready_reply(reply->status, reply->body)) {
+        ReadyPoll poll = poll_ready(settings, timings.ready_connect_timeout);
+        if (poll == ReadyPoll::ready) {
             // A backend that ended meanwhile did not give that answer.
             if (auto gone = ended(attempt)) return std::unexpected(std::move(*gone));
             return {};
         }
         if (attempt % 4 == 0) boot_trace(fmt::format("wait_for_server: still_waiting attempt={}", attempt));
-        std::this_thread::sleep_for(timings.pause_after_attempt);
+        // While nobody listens yet, the pause ends as soon as the backend opens its port.
+        const auto pause_end = std::chrono::steady_clock::now() + timings.pause_after_attempt;
+        while (poll == ReadyPoll::refused && std::chrono::steady_clock::now() < pause_end) {
+            std::this_thread::sleep_for(timings.look_while_refused);
+            poll = poll_ready(settings, timings.look_while_refused);
+        }
+        if (poll == ReadyPoll::ready) {
+            if (auto gone = ended(attempt)) return std::unexpected(std::move(*gone));
+            return {};
+        }
+        std::this_thread::sleep_until(pause_end);
     }
     return std::unexpected("Le serveur n'a pas pu démarrer dans le temps imparti");
 }

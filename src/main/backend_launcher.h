@@ -22,6 +22,8 @@ struct LaunchTimings {
     milliseconds pause_after_attempt{500};
     milliseconds ready_connect_timeout{500};
     milliseconds ready_read_timeout{800};
+    // How often a pause looks again while nobody listens on the port yet.
+    milliseconds look_while_refused{10};
     milliseconds linger_after_integrity_failure{15'000};
     milliseconds before_navigation{200};
     milliseconds before_closing_splash{800};

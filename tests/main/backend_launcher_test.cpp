@@ -188,6 +188,37 @@ TEST_F(Launcher, RefusedConnectionsCountAsNotReady) {
     EXPECT_FALSE(wait_for_server(settings, *splash, slot).has_value());
 }
 
+// While nobody listens, the pause after an attempt watches the port: a backend that opens it
+// meanwhile is asked then, not after the rest of the pause.
+TEST_F(Launcher, APortOpenedDuringThePauseIsAskedAtOnce) {
+    {
+        const testing::LocalServer reserve([](httplib::Server&) {});
+        settings.endpoint.port = reserve.port();
+    }
+    settings.timings.pause_after_attempt = std::chrono::seconds(5);
+    auto splash = window("splashscreen");
+    record_running_backend();
+    httplib::Server late;
+    late.Get("/api/ready", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"ready": true})", "application/json");
+    });
+    std::atomic<bool> listen_returned{false};
+    std::thread opening([&] {
+        std::this_thread::sleep_for(milliseconds(100));
+        late.listen("127.0.0.1", settings.endpoint.port);
+        listen_returned = true;
+    });
+
+    const auto ready = wait_for_server(settings, *splash, slot);
+    while (!late.is_running() && !listen_returned) std::this_thread::sleep_for(milliseconds(5));
+    late.stop();
+    opening.join();
+
+    ASSERT_TRUE(ready.has_value()) << ready.error();
+    EXPECT_EQ(events_of(*splash),
+              std::vector<std::string>{R"x(loading-status:"Démarrage du serveur... (1/40)")x"});
+}
+
 TEST_F(Launcher, ABackendThatEndsStopsTheWaitAtOnce) {
     ReadyServer server([](httplib::Response& r) { r.set_content(R"({"ready": false})", "application/json"); });
     settings.endpoint.port = server.port;
