@@ -1,5 +1,7 @@
 // The command channel's cost: 10,000 sequential calls of a cheap command and 1000 calls at
-// once, through the shell and through a bare QWebChannel echo in the same run.
+// once, through the shell and through a bare QWebChannel echo in the same run; then a page
+// reading a 50 MB file through fs.readFile, against the same page fetching the same bytes from
+// its server over HTTP.
 //
 //   tests/window/run_isolated build/bench/bench_channel [ROUNDS]
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "shell/qt/qt_shell.h"
+#include "support/temp_dir.h"
 #include "window/window_harness.h"
 
 using namespace ordovan;
@@ -47,6 +50,51 @@ QString measure(const QString& call) {
                 concurrent_ms: performance.now() - burst};
     )js")
         .arg(call);
+}
+
+// One read of the file through the shell and one fetch of /bytes, the same bytes, each timed.
+QString read_both_ways(const std::string& path) {
+    return QStringLiteral(R"js(
+        let start = performance.now();
+        const read = await window.ordovanShell.fs.readFile(%1);
+        const fs_ms = performance.now() - start;
+        start = performance.now();
+        const reply = await fetch("/bytes?" + Math.random(), { cache: "no-store" });
+        const fetched = new Uint8Array(await reply.arrayBuffer());
+        const http_ms = performance.now() - start;
+        const same = read.length === fetched.length && read[12345] === fetched[12345] &&
+                     read[read.length - 1] === fetched[fetched.length - 1];
+        return {fs_ms, http_ms, same};
+    )js")
+        .arg(QString::fromStdString(platform::Json(path).dump()));
+}
+
+// Reads a 50 MB file both ways `rounds` times; the ratio of the medians.
+bool measure_large_file(TestPageServer& server, int rounds) {
+    constexpr std::size_t size = 50 * 1024 * 1024;
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+    TempDir folder;
+    const std::filesystem::path file = folder / "large.bin";
+    write_file(file, bytes);
+    server.bytes("/bytes", std::move(bytes));
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        const platform::Json times = run_async("main", read_both_ways(file.string()), 300s);
+        if (times.contains("error") || !times.value("same", false)) {
+            fmt::print(stderr, "large file bench failed: {}\n", times.dump());
+            return false;
+        }
+        const double fs_ms = times["fs_ms"].get<double>();
+        const double http_ms = times["http_ms"].get<double>();
+        fmt::print("round {}: 50 MB through fs.readFile {:.0f} ms, over HTTP {:.0f} ms\n",
+                   round + 1, fs_ms, http_ms);
+        ratios.push_back(fs_ms / http_ms);
+    }
+    std::ranges::sort(ratios);
+    fmt::print("ratio fs.readFile/HTTP for 50 MB (median of {} rounds): {:.2f}  (goal <= 2)\n",
+               rounds, ratios[ratios.size() / 2]);
+    return true;
 }
 
 }  // namespace
@@ -134,10 +182,10 @@ int main(int argc, char** argv) {
         return values[values.size() / 2];
     };
     fmt::print("ratio shell/bare (median of {} rounds): round trip median {:.2f}, round trip "
-               "mean {:.2f}, 1000 at once {:.2f}  (goal <= 1.2)\n",
+               "mean {:.2f}, 1000 at once {:.2f}  (goal <= 1.10)\n",
                rounds, median_of(median_ratio), median_of(mean_ratio),
                median_of(concurrent_ratio));
-    return 0;
+    return measure_large_file(server, rounds) ? 0 : 1;
 }
 
 #include "channel_bench.moc"

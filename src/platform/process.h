@@ -90,4 +90,9 @@ std::expected<void, std::string> kill_process_tree(ProcessId id);
 // Whether a process with this id exists and has not ended.
 bool process_running(ProcessId id);
 
+// Sets up, ahead of the first child, what ends linked children with the shell. Called first
+// thing: on POSIX that is a forked guardian, which would otherwise keep a copy of everything
+// the shell had written before the first child started.
+void prepare_child_links();
+
 }  // namespace ordovan::platform

@@ -78,6 +78,8 @@ void tell(pid_t message) {
 
 }  // namespace
 
+void start_guardian() { (void)shell_end(); }
+
 void guard_group(pid_t group) { tell(group); }
 
 void release_group(pid_t group) { tell(-group); }

@@ -7,6 +7,9 @@
 
 namespace ordovan::platform::posix {
 
+// Forks the guardian now, if it is not running yet.
+void start_guardian();
+
 // The group this child leads is ended when the shell ends, however it ends.
 void guard_group(pid_t group);
 

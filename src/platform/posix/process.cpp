@@ -491,6 +491,8 @@ std::expected<void, std::string> kill_process_tree(ProcessId id) {
     return {};
 }
 
+void prepare_child_links() { posix::start_guardian(); }
+
 bool process_running(ProcessId id) {
     const auto pid = to_pid(id);
     if (!pid) return false;

@@ -436,5 +436,8 @@ bool process_running(ProcessId id) {
     return GetExitCodeProcess(process.get(), &code) && code == STILL_ACTIVE;
 }
 
+// Children are not linked to the shell on Windows yet: nothing to prepare.
+void prepare_child_links() {}
+
 }  // namespace ordovan::platform
 #endif
