@@ -15,6 +15,7 @@
 #include "menu/main_menu.h"
 #include "menu/menu_dispatch.h"
 #include "platform/diagnostics.h"
+#include "platform/process.h"
 #include "windows/panel_close_event.h"
 
 namespace ordovan::main {
@@ -53,6 +54,7 @@ Application::Application(config::AppConfig config, std::vector<std::string> argu
 
 Application Application::start(std::vector<std::string> arguments, InstanceClaim* instance) {
     process_start();
+    platform::prepare_child_links();
     boot_log().restart();
     boot_trace("boot_trace_init");
     boot_trace("before_load_config");
@@ -116,6 +118,7 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
         on_termination_requested(lifecycle, shell);
     };
     definition.handlers.another_launch = on_another_launch;
+    definition.handlers.start_up_step = boot_trace;
     definition.handlers.setup = [this, attachments = std::move(attachments)](shell::Shell& shell) {
         return setup(shell, attachments);
     };

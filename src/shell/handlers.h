@@ -60,6 +60,8 @@ struct ShellHandlers {
     std::function<void(Shell&)> termination_requested;
     // A later launch of the program asks this one to show itself.
     std::function<void(Shell&)> another_launch;
+    // The shell's own start-up steps, named ("shell: ..."), as they happen.
+    std::function<void(std::string_view step)> start_up_step;
 };
 
 // Pages that may use the command channel: pages on the embedded scheme, and pages from the

@@ -90,7 +90,8 @@ public:
     virtual std::expected<void, std::string> unminimize() = 0;
     virtual std::expected<void, std::string> set_title(std::string_view title) = 0;
 
-    // Delivers a named event with a JSON payload to the page's listeners.
+    // Delivers a named event with a JSON payload to the page's listeners. From a thread other
+    // than the UI's it does not wait for the delivery; events keep the order they were sent in.
     virtual std::expected<void, std::string> emit_event(std::string_view event,
                                                   const platform::Json& payload) = 0;
     // Runs a script in the page without waiting for its result.

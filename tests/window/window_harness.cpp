@@ -37,6 +37,13 @@ void TestPageServer::page(const std::string& path, const std::string& html) {
     });
 }
 
+void TestPageServer::bytes(const std::string& path, std::string content) {
+    auto shared = std::make_shared<const std::string>(std::move(content));
+    server_->Get(path, [shared](const httplib::Request&, httplib::Response& response) {
+        response.set_content(shared->data(), shared->size(), "application/octet-stream");
+    });
+}
+
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     QElapsedTimer clock;
     clock.start();

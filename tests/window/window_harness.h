@@ -41,6 +41,7 @@ public:
     TestPageServer& operator=(const TestPageServer&) = delete;
 
     void page(const std::string& path, const std::string& html);
+    void bytes(const std::string& path, std::string content);
 
 private:
     std::unique_ptr<httplib::Server> server_;

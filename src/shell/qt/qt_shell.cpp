@@ -11,7 +11,10 @@
 #include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
 
+#include <algorithm>
 #include <chrono>
+
+#include <fmt/format.h>
 
 #include "platform/diagnostics.h"
 #include "platform/paths.h"
@@ -83,6 +86,17 @@ QtShell::QtShell(AppDefinition definition)
     profile_->installUrlSchemeHandler(
         scheme, new EmbeddedSchemeHandler(definition_.fallback_page,
                                           definition_.prepare_embedded_page, profile_.get()));
+    start_up_step("shell: web_profile_ready");
+}
+
+void QtShell::load_deferred_pages() {
+    for (const auto& [window, wrapper] : windows_) {
+        if (!window.isNull()) window->page()->load_if_deferred();
+    }
+}
+
+void QtShell::start_up_step(std::string_view step) const {
+    if (definition_.handlers.start_up_step) definition_.handlers.start_up_step(step);
 }
 
 QtShell::~QtShell() {
@@ -133,7 +147,9 @@ std::expected<std::shared_ptr<Window>, std::string> QtShell::create_window(
         auto* window = new ShellWindow(*this, spec);
         auto wrapper = std::make_shared<QtWindow>(window);
         windows_.emplace_back(window, wrapper);
-        window->page()->load_address(QUrl(QString::fromStdString(spec.url)));
+        window->page()->load_address(QUrl(QString::fromStdString(spec.url)),
+                                     /*deferred=*/starting_up_ && !spec.visible);
+        start_up_step(fmt::format("shell: window_created label={}", spec.label));
         if (spec.visible) {
             window->show();
             if (spec.focused) {
@@ -307,8 +323,16 @@ std::expected<void, std::string> QtShell::start() {
     if (auto main_window = create_window(definition_.main_window); !main_window) {
         return std::unexpected(main_window.error());
     }
-    if (definition_.handlers.setup) return definition_.handlers.setup(*this);
-    return {};
+    std::expected<void, std::string> done;
+    if (definition_.handlers.setup) {
+        done = definition_.handlers.setup(*this);
+        start_up_step("shell: setup_done");
+    }
+    starting_up_ = false;
+    const bool any_shown = std::ranges::any_of(
+        windows_, [](const auto& entry) { return !entry.first.isNull() && entry.first->isVisible(); });
+    if (!any_shown) load_deferred_pages();
+    return done;
 }
 
 namespace {
@@ -318,6 +342,9 @@ int run_application(int argc, char** argv, AppDefinition definition) {
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     register_embedded_scheme();
     QApplication app(argc, argv);
+    if (definition.handlers.start_up_step) {
+        definition.handlers.start_up_step("shell: qt_application_ready");
+    }
     apply_app_identity(definition);
     QApplication::setQuitOnLastWindowClosed(false);
     int code = 0;

@@ -44,6 +44,12 @@ public:
     void invoke(ShellWindow& window, PageBridge::Target target, const QString& call_id,
                 const QString& name, const QString& arguments_json);
     void menu_clicked(ShellWindow& window, const std::string& item_id);
+    void start_up_step(std::string_view step) const;
+    // Until set-up is done: windows made meanwhile report their first load and show.
+    bool starting_up() const { return starting_up_; }
+    // Hidden windows of the start-up load their pages after the first page shown has loaded,
+    // so that the two do not share the machine; or earlier, when shown or sent a script.
+    void load_deferred_pages();
 
     // Builds the main window and the notification-area icon, runs the set-up step; an error
     // ends start-up.
@@ -63,6 +69,7 @@ private:
     std::unique_ptr<QWebEngineProfile> profile_;
     // A quit has started: the windows are going, nothing reaches pages any more.
     bool ending_ = false;
+    bool starting_up_ = true;
     // Open windows in creation order, with the wrapper handed out for each.
     std::vector<std::pair<QPointer<ShellWindow>, std::shared_ptr<Window>>> windows_;
     std::unique_ptr<QSystemTrayIcon> tray_;

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QThread>
 
 #include <cmath>
 
@@ -95,12 +96,20 @@ Done QtWindow::set_title(std::string_view title) {
 Done QtWindow::emit_event(std::string_view event, const platform::Json& payload) {
     auto text = platform::to_compact_json(payload);
     if (!text) return std::unexpected(text.error());
-    return with_window([&](ShellWindow& window) -> Done {
-        window.page()->bridge()->deliver(
-            QString::fromUtf8(event.data(), static_cast<qsizetype>(event.size())),
-            QString::fromStdString(*text));
+    auto deliver = [window = window_,
+                    name = QString::fromUtf8(event.data(), static_cast<qsizetype>(event.size())),
+                    json = QString::fromStdString(*text)] {
+        if (!window.isNull()) window->page()->bridge()->deliver(name, json);
+    };
+    if (QThread::currentThread() == qApp->thread()) {
+        if (window_.isNull()) return std::unexpected("window " + label_ + " is closed");
+        deliver();
         return {};
-    });
+    }
+    // Another thread does not wait for the page; the UI thread delivers in the order sent.
+    if (QCoreApplication::closingDown()) return std::unexpected(std::string("the shell is closing"));
+    QMetaObject::invokeMethod(qApp, std::move(deliver), Qt::QueuedConnection);
+    return {};
 }
 
 Done QtWindow::eval(std::string_view script) {

@@ -14,6 +14,8 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "shell/events.h"
 #include "shell/qt/physical_pixels.h"
 #include "shell/qt/qt_shell.h"
@@ -110,10 +112,15 @@ ShellPage::ShellPage(QWebEngineProfile* profile, std::string window_label, Chann
     });
 }
 
-void ShellPage::load_address(const QUrl& url) {
+void ShellPage::load_address(const QUrl& url, bool deferred) {
     loading_ = true;
     requested_url_ = url;
-    setUrl(url);
+    deferred_ = deferred;
+    if (!deferred) setUrl(url);
+}
+
+void ShellPage::load_if_deferred() {
+    if (std::exchange(deferred_, false)) setUrl(requested_url_);
 }
 
 QUrl ShellPage::shown_url() const {
@@ -126,6 +133,7 @@ QUrl ShellPage::shown_url() const {
 void ShellPage::run_script(const QString& script) {
     if (loading_) {
         waiting_scripts_.push_back(script);
+        load_if_deferred();
     } else {
         runJavaScript(script);
     }
@@ -166,6 +174,15 @@ ShellWindow::ShellWindow(QtShell& shell, const WindowSpec& spec)
           view_)) {
     setAttribute(Qt::WA_DeleteOnClose);
     view_->setPage(page_);
+    if (shell.starting_up()) {
+        // A window of the start-up reports its first page loaded and its first show.
+        untraced_ = {.load = true, .show = true};
+        connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+            if (!std::exchange(untraced_.load, false)) return;
+            shell_.start_up_step(fmt::format("shell: first_page_loaded label={} ok={}", label_, ok));
+            shell_.load_deferred_pages();
+        });
+    }
     // With the shell's own file-drop handling the window takes the drop and tells the page
     // which files came; without it the page's own drag and drop gets them.
     view_->setAcceptDrops(!spec.native_file_drop);
@@ -293,6 +310,10 @@ void ShellWindow::moveEvent(QMoveEvent* event) {
 
 void ShellWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    page_->load_if_deferred();
+    if (std::exchange(untraced_.show, false)) {
+        shell_.start_up_step(fmt::format("shell: first_shown label={}", label_));
+    }
     if (scale_factor_ != 0) return;
     scale_factor_ = devicePixelRatioF();
     connect(windowHandle(), &QWindow::screenChanged, this, [this] {

@@ -39,8 +39,11 @@ public:
     void reply(const QString& call_id, bool ok, const QString& payload,
                const QString& caller_origin);
 
-    // Starts loading the address; scripts sent from now on wait for it.
-    void load_address(const QUrl& url);
+    // Starts loading the address, or only takes it down for `load_if_deferred`; scripts sent
+    // from now on wait for it.
+    void load_address(const QUrl& url, bool deferred = false);
+    // Starts the load that waited, if any.
+    void load_if_deferred();
     // The address of the page shown now, or of the first one while it has not come yet.
     QUrl shown_url() const;
 
@@ -52,6 +55,7 @@ private:
     std::string window_label_;
     ChannelGrant grant_;
     bool loading_ = false;
+    bool deferred_ = false;
     std::vector<QString> waiting_scripts_;
     // The last address asked about and its answer: pages send many messages from one address.
     QUrl requested_url_;
@@ -100,6 +104,11 @@ private:
     ShellPage* page_;
     bool closing_now_ = false;
     double scale_factor_ = 0;
+    // Start-up steps not reported yet.
+    struct {
+        bool load = false;
+        bool show = false;
+    } untraced_;
 };
 
 // A menu text as Qt shows it literally ("&" is not a mnemonic).
