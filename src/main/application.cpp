@@ -49,6 +49,7 @@ Application::Application(config::AppConfig config, std::vector<std::string> argu
     : config_(std::move(config)),
       arguments_(std::move(arguments)),
       instance_(instance),
+      token_(commands::SecurityToken::generate()),
       config_stores_(config::config_stores()),
       ui_state_file_(config::ui_state_path()) {}
 
@@ -119,6 +120,7 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
     };
     definition.handlers.another_launch = on_another_launch;
     definition.handlers.start_up_step = boot_trace;
+    start_backend_thread(attachments.backend_thread);
     definition.handlers.setup = [this, attachments = std::move(attachments)](shell::Shell& shell) {
         return setup(shell, attachments);
     };
@@ -141,24 +143,27 @@ std::expected<void, std::string> Application::setup(shell::Shell& shell,
         if (attachments.fit_main_window) attachments.fit_main_window(shell, *main_window);
     }
 
-    auto token = commands::SecurityToken::generate();
-    if (!token) return std::unexpected("security token: " + token.error());
+    if (!token_) return std::unexpected("security token: " + token_.error());
+    start_backend_thread(attachments.backend_thread);
     state_ = std::make_unique<commands::AppState>(
-        std::move(*token), arguments_,
+        std::move(*token_), arguments_,
         commands::RunEnding{[this] { stop_own_backend(); },
                   [instance = instance_] {
                       if (instance != nullptr && instance->lock) instance->lock->release();
                   }});
     print_out("[Security] Token de securite genere");
 
-    const config::AppConfig config = config::load_config();
-    if (attachments.backend_thread) {
-        std::thread(attachments.backend_thread,
-                    BackendThreadInputs{*splash, main_window, state_->security_token.value(),
-                                        config.language, config.network_mode, backend_.get()})
-            .detach();
-    }
+    // Read again, as every start-up does: it also writes back what it found.
+    (void)config::load_config();
+    start_up_windows_.set_value({*splash, main_window});
     return {};
+}
+
+void Application::start_backend_thread(const std::function<void(BackendThreadInputs)>& body) {
+    if (!body || !token_ || std::exchange(backend_thread_started_, true)) return;
+    std::thread(body, BackendThreadInputs{start_up_windows_.get_future().share(), token_->value(),
+                                          config_.language, config_.network_mode, backend_.get()})
+        .detach();
 }
 
 void Application::stop_own_backend() { stop_backend(*backend_, shutdown_settings()); }

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -15,10 +16,16 @@
 
 namespace ordovan::main {
 
-// What the backend thread is given at set-up.
-struct BackendThreadInputs {
+struct StartUpWindows {
     std::shared_ptr<shell::Window> splash;
     std::shared_ptr<shell::Window> main;
+};
+
+// What the backend thread is given. It starts with the shell's definition, before the web
+// engine; the windows come once set-up has made them, and an error instead when set-up ends
+// without them.
+struct BackendThreadInputs {
+    std::shared_future<StartUpWindows> windows;
     std::string security_token;
     std::string language;
     std::string network_mode;
@@ -43,7 +50,7 @@ public:
                              InstanceClaim* instance = nullptr);
 
     // Everything the desktop shell needs, with the handlers bound to this object, which must
-    // outlive the shell.
+    // outlive the shell. Starts the backend thread.
     shell::AppDefinition definition(SetupAttachments attachments);
 
     std::expected<void, std::string> setup(shell::Shell& shell,
@@ -58,11 +65,17 @@ private:
     Application(config::AppConfig config, std::vector<std::string> arguments,
                 InstanceClaim* instance);
     void stop_own_backend();
+    // Once per run; set-up starts it when the definition did not.
+    void start_backend_thread(const std::function<void(BackendThreadInputs)>& body);
 
     config::AppConfig config_;
     std::vector<std::string> arguments_;
     InstanceClaim* instance_;
     std::unique_ptr<commands::AppState> state_;
+    // Made at start: the backend is started with it before set-up.
+    std::expected<commands::SecurityToken, std::string> token_;
+    std::promise<StartUpWindows> start_up_windows_;
+    bool backend_thread_started_ = false;
     std::unique_ptr<BackendProcess> backend_ = std::make_unique<BackendProcess>();
     // Where this run's settings live; fixed for the run, so found once.
     config::ConfigStores config_stores_;

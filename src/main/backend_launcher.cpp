@@ -1,5 +1,7 @@
 #include "main/backend_launcher.h"
 
+#include <future>
+#include <optional>
 #include <thread>
 
 #include <httplib.h>
@@ -141,14 +143,17 @@ std::expected<void, std::string> wait_for_server(const LauncherSettings& setting
     return std::unexpected("Le serveur n'a pas pu démarrer dans le temps imparti");
 }
 
-void fastapi_thread(const LauncherSettings& settings, BackendThreadInputs inputs) {
-    if (!inputs.splash || !inputs.main || inputs.backend == nullptr) return;
-    shell::Window& splash = *inputs.splash;
-    boot_trace("fastapi_thread: enter");
-    tell_pages(splash, "set-language", inputs.language);
-    tell_pages(splash, "loading-status", "Initialisation d'Ordovan...");
-    tell_pages(splash, "loading-status", "Démarrage du serveur...");
+namespace {
 
+// Why the backend could not be started, for the splash page.
+struct StartFailure {
+    std::string shown;
+    bool linger = false;
+};
+
+// The integrity check, the port and the spawn: everything before the splash page is needed.
+std::expected<void, StartFailure> start_backend(const LauncherSettings& settings,
+                                                const BackendThreadInputs& inputs) {
     boot_trace("fastapi_thread: before_integrity_resolution");
     if (auto to_verify = find_backend_to_verify(settings.application_folder, settings.names)) {
         boot_trace("fastapi_thread: integrity_check_start");
@@ -156,9 +161,7 @@ void fastapi_thread(const LauncherSettings& settings, BackendThreadInputs inputs
             !verified) {
             boot_trace("fastapi_thread: integrity_check_failed");
             print_out("{}", verified.error());
-            tell_pages(splash, "loading-error", verified.error());
-            std::this_thread::sleep_for(settings.timings.linger_after_integrity_failure);
-            return;
+            return std::unexpected(StartFailure{verified.error(), true});
         }
         boot_trace("fastapi_thread: integrity_check_ok");
     } else {
@@ -168,28 +171,58 @@ void fastapi_thread(const LauncherSettings& settings, BackendThreadInputs inputs
     }
 
     boot_trace("fastapi_thread: before_spawn");
-    const int port = settings.endpoint.port;
-    auto freed = free_port_of_leftover_backends(port, settings.names, settings.application_folder);
+    auto freed = free_port_of_leftover_backends(settings.endpoint.port, settings.names,
+                                                settings.application_folder);
     if (!freed) {
         boot_trace("fastapi_thread: port_taken");
-        tell_pages(splash, "loading-error", freed.error());
         print_out("Erreur au lancement de FastAPI: {}", freed.error());
-        return;
+        return std::unexpected(StartFailure{freed.error()});
     }
     if (*freed) boot_trace("fastapi_thread: leftover_backend_stopped");
     auto backend = start_fastapi_server(settings, inputs.security_token, inputs.network_mode);
     if (!backend) {
         boot_trace("fastapi_thread: spawn_failed");
-        tell_pages(splash, "loading-error",
-                   fmt::format("Impossible de démarrer le serveur: {}", backend.error()));
         print_out("Erreur au lancement de FastAPI: {}", backend.error());
-        return;
+        return std::unexpected(
+            StartFailure{fmt::format("Impossible de démarrer le serveur: {}", backend.error())});
     }
     boot_trace("fastapi_thread: spawn_returned");
-    {
-        std::scoped_lock lock(inputs.backend->lock);
-        inputs.backend->process = std::move(*backend);
+    std::scoped_lock lock(inputs.backend->lock);
+    inputs.backend->process = std::move(*backend);
+    return {};
+}
+
+// The windows once set-up has made them; nothing when it ended without them.
+std::optional<StartUpWindows> start_up_windows(const BackendThreadInputs& inputs) {
+    try {
+        StartUpWindows windows = inputs.windows.get();
+        if (windows.splash && windows.main) return windows;
+    } catch (const std::future_error&) {
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void fastapi_thread(const LauncherSettings& settings, BackendThreadInputs inputs) {
+    if (inputs.backend == nullptr) return;
+    boot_trace("fastapi_thread: enter");
+    // The backend starts while the web engine does; the splash hears of it once it exists.
+    const auto started = start_backend(settings, inputs);
+    const std::optional<StartUpWindows> windows = start_up_windows(inputs);
+    if (!windows) return;
+    shell::Window& splash = *windows->splash;
+    tell_pages(splash, "set-language", inputs.language);
+    tell_pages(splash, "loading-status", "Initialisation d'Ordovan...");
+    tell_pages(splash, "loading-status", "Démarrage du serveur...");
+    if (!started) {
+        tell_pages(splash, "loading-error", started.error().shown);
+        if (started.error().linger) {
+            std::this_thread::sleep_for(settings.timings.linger_after_integrity_failure);
+        }
+        return;
+    }
+    const int port = settings.endpoint.port;
 
     boot_trace("fastapi_thread: wait_for_server_start");
     if (auto ready = wait_for_server(settings, splash, *inputs.backend); !ready) {
@@ -209,7 +242,7 @@ void fastapi_thread(const LauncherSettings& settings, BackendThreadInputs inputs
     tell_pages(splash, "loading-status", "Serveur prêt !");
     tell_pages(splash, "loading-status", "Chargement de l'interface...");
 
-    shell::Window& main_window = *inputs.main;
+    shell::Window& main_window = *windows->main;
     if (auto shown_now = main_window.show(); !shown_now) {
         boot_trace(fmt::format("fastapi_thread: main_window_show_failed: {}", shown_now.error()));
     }

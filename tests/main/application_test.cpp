@@ -81,8 +81,9 @@ TEST_F(StartUp, AttachmentsReceiveTheMainWindowAndTheBackendInputs) {
     auto arrived = backend_inputs.get_future();
     ASSERT_EQ(arrived.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     const BackendThreadInputs inputs = arrived.get();
-    EXPECT_EQ(inputs.splash->label(), "splashscreen");
-    EXPECT_EQ(inputs.main->label(), "main");
+    ASSERT_EQ(inputs.windows.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(inputs.windows.get().splash->label(), "splashscreen");
+    EXPECT_EQ(inputs.windows.get().main->label(), "main");
     EXPECT_EQ(inputs.security_token, application->state()->security_token.value());
     EXPECT_EQ(inputs.language, "fr");
     EXPECT_EQ(inputs.network_mode, "standard");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <httplib.h>
 
 #include <atomic>
@@ -83,6 +85,14 @@ TEST(ReadyReply, OnlyStatus200WithReadyTrue) {
         {204, R"({"ready": true})", false},
     };
     for (const Case& c : cases) EXPECT_EQ(is_ready_reply(c.status, c.body), c.ready) << c.body;
+}
+
+// The windows as set-up hands them to the backend thread.
+std::shared_future<StartUpWindows> made(std::shared_ptr<shell::Window> splash,
+                                        std::shared_ptr<shell::Window> main) {
+    std::promise<StartUpWindows> windows;
+    windows.set_value({std::move(splash), std::move(main)});
+    return windows.get_future().share();
 }
 
 class Launcher : public ::testing::Test {
@@ -298,7 +308,7 @@ TEST_F(Launcher, HandOverFromSplashToMainWindow) {
     auto main_window = window("main");
     CapturedLines lines;
 
-    fastapi_thread(settings, {splash, main_window, "tok", "en", "standard", &slot});
+    fastapi_thread(settings, {made(splash, main_window), "tok", "en", "standard", &slot});
 
     // The real backend takes a few attempts to come up: the counting lines after the first are
     // left out.
@@ -352,7 +362,7 @@ TEST_F(Launcher, AnotherProgramOnThePortGetsNothing) {
         ReadyServer server([](httplib::Response& r) { r.set_content(R"({"ready": true})", "application/json"); });
         settings.endpoint.port = server.port;
         CapturedLines lines;
-        fastapi_thread(settings, {splash, main_window, "tok", "fr", "standard", &slot});
+        fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard", &slot});
         const std::string text =
             fmt::format("Le port {} est occupé par un autre programme{}", server.port, holder);
         EXPECT_EQ(events_of(*splash).back(), "loading-error:" + platform::Json(text).dump());
@@ -371,7 +381,7 @@ TEST_F(Launcher, AnotherProgramOnThePortGetsNothing) {
         settings.timings.ready_attempts = 10'000;
         CapturedLines lines;
         std::thread launcher([&] {
-            fastapi_thread(settings, {splash, main_window, "tok", "fr", "standard", &slot});
+            fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard", &slot});
         });
         EXPECT_TRUE(testing::wait_for_file(app / "started.txt"));
         httplib::Server stranger;
@@ -399,7 +409,7 @@ TEST_F(Launcher, FailuresAreShownOnTheSplashAndStartNothing) {
     {
         // No backend anywhere.
         CapturedLines lines;
-        fastapi_thread(settings, {splash, main_window, "tok", "fr", "standard", &slot});
+        fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard", &slot});
         EXPECT_EQ(events_of(*splash).back(),
                   "loading-error:" + platform::Json("Impossible de démarrer le serveur: Backend "
                                                     "introuvable (ni standalone ni onefile) dans " +
@@ -412,7 +422,7 @@ TEST_F(Launcher, FailuresAreShownOnTheSplashAndStartNothing) {
         // A single-file backend whose digest does not match.
         install_backend("be");
         write_file(app / "backend.manifest.json", R"({"sha256": "00"})");
-        fastapi_thread(settings, {splash, main_window, "tok", "fr", "standard", &slot});
+        fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard", &slot});
         EXPECT_TRUE(events_of(*splash).back().starts_with(
             R"(loading-error:"[Integrity] HASH INVALIDE)"));
         EXPECT_FALSE(fs::exists(app / "started.txt"));
@@ -428,7 +438,7 @@ TEST_F(Launcher, NavigationFailureKeepsTheSplash) {
     auto splash = window("splashscreen");
     auto main_window = window("main");
     main_window->fail_with = "no page";
-    fastapi_thread(settings, {splash, main_window, "tok", "fr", "standard", &slot});
+    fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard", &slot});
     EXPECT_EQ(events_of(*splash).back(),
               R"(loading-error:"Echec de navigation vers le backend : no page")");
     EXPECT_FALSE(splash->closed());

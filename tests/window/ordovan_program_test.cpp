@@ -30,7 +30,7 @@ std::string contents_of(const fs::path& file) {
 }
 
 // Starts the program, waits until its backend thread is done (handed over, or failed to
-// start the backend), ends it and answers what it printed.
+// start the backend and set-up done), ends it and answers what it printed.
 std::string run_program_once(const fs::path& program = ORDOVAN_PROGRAM,
                              std::string_view appdata_subdir = "Ordovan") {
     TempDir dir;
@@ -43,8 +43,10 @@ std::string run_program_once(const fs::path& program = ORDOVAN_PROGRAM,
     const bool settled = wait_until(
         [&] {
             const std::string trace = contents_of(boot_log_file(appdata_subdir));
+            // A backend that cannot start fails before set-up is done.
             return trace.find("fastapi_thread: main_window_shown") != std::string::npos ||
-                   trace.find("fastapi_thread: spawn_failed") != std::string::npos;
+                   (trace.find("fastapi_thread: spawn_failed") != std::string::npos &&
+                    trace.find("shell: setup_done") != std::string::npos);
         },
         60s);
     // WebEngine helpers are the program's children: end the whole tree. The backend leads a

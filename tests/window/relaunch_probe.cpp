@@ -61,8 +61,9 @@ int main(int argc, char** argv) {
     attachments.backend_thread = [&](main::BackendThreadInputs inputs) {
         main::LauncherSettings settings = main::launcher_settings();
         settings.application_folder = fs::path(ORDOVAN_PROGRAM).parent_path();
-        const std::shared_ptr<shell::Window> main_window = inputs.main;
+        const std::shared_future<main::StartUpWindows> windows = inputs.windows;
         main::fastapi_thread(settings, std::move(inputs));
+        const std::shared_ptr<shell::Window> main_window = windows.get().main;
         const std::string backend = backend_id(application.backend());
         if (!relaunched) {
             write_text(records / "first-backend.pid", backend);
