@@ -14,8 +14,8 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <httplib.h>
 
+#include "demo_backend.h"
 #include "main/backend_shutdown.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -28,13 +28,6 @@ namespace {
 
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-bool backend_ready() {
-    httplib::Client client("127.0.0.1", 8001);
-    client.set_connection_timeout(std::chrono::milliseconds(200));
-    auto reply = client.Get("/api/ready");
-    return reply && reply->status == 200;
 }
 
 #ifdef QUIT_PROBE
@@ -101,7 +94,7 @@ int main(int argc, char** argv) {
         auto backend = platform::Process::start({.program = DEMO_BACKEND,
                                                  .output = platform::OutputMode::discard});
         if (!backend) return 1;
-        while (!backend_ready()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!demo_backend_ready()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         slot.process = std::move(*backend);
 
         const auto stop_start = Clock::now();

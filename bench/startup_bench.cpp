@@ -28,8 +28,8 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <httplib.h>
 
+#include "demo_backend.h"
 #include "platform/port_listeners.h"
 #include "platform/process.h"
 
@@ -120,13 +120,6 @@ Measure run_once(const Launch& launch, QPoint point, const PixelTest& painted, b
     return measure;
 }
 
-bool backend_ready() {
-    httplib::Client client("127.0.0.1", 8001);
-    client.set_connection_timeout(std::chrono::milliseconds(200));
-    auto reply = client.Get("/api/ready");
-    return reply && reply->status == 200;
-}
-
 // A demo backend answering ready on the interface's port while the bare window runs. The shell
 // starts its own, and ends any left by an earlier run of ours.
 class ReadyBackend {
@@ -135,7 +128,7 @@ public:
         : process_(platform::Process::start({.program = DEMO_BACKEND,
                                               .output = platform::OutputMode::discard})
                        .value()) {
-        while (!backend_ready()) QThread::msleep(5);
+        while (!demo_backend_ready()) QThread::msleep(5);
     }
     ~ReadyBackend() {
         (void)process_.kill();

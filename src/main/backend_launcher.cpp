@@ -58,6 +58,18 @@ ReadyPoll poll_ready(const LauncherSettings& settings, milliseconds connect_time
     return is_ready_reply(reply->status, reply->body) ? ReadyPoll::ready : ReadyPoll::not_ready;
 }
 
+// While nobody listens yet, asks again each time the port may have opened, until `end`.
+ReadyPoll watch_port_until(const LauncherSettings& settings,
+                           std::chrono::steady_clock::time_point end) {
+    const milliseconds look = settings.timings.look_while_refused;
+    ReadyPoll poll = ReadyPoll::refused;
+    while (poll == ReadyPoll::refused && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(look);
+        poll = poll_ready(settings, look);
+    }
+    return poll;
+}
+
 }  // namespace
 
 LauncherSettings launcher_settings() {
@@ -117,26 +129,21 @@ std::expected<void, std::string> wait_for_server(const LauncherSettings& setting
         if (gone) boot_trace(fmt::format("wait_for_server: backend_exited attempt={}", attempt));
         return gone;
     };
+    auto accepted = [&ended](int attempt) -> std::expected<void, std::string> {
+        // A backend that ended meanwhile did not give that answer.
+        if (auto gone = ended(attempt)) return std::unexpected(std::move(*gone));
+        return {};
+    };
     for (int attempt = 1; attempt <= timings.ready_attempts; ++attempt) {
         if (auto gone = ended(attempt)) return std::unexpected(std::move(*gone));
         tell_pages(splash, "loading-status",
                    fmt::format("Démarrage du serveur... ({}/{})", attempt, timings.ready_attempts));
         ReadyPoll poll = poll_ready(settings, timings.ready_connect_timeout);
-        if (poll == ReadyPoll::ready) {
-            // A backend that ended meanwhile did not give that answer.
-            if (auto gone = ended(attempt)) return std::unexpected(std::move(*gone));
-            return {};
-        }
+        if (poll == ReadyPoll::ready) return accepted(attempt);
         if (attempt % 4 == 0) boot_trace(fmt::format("wait_for_server: still_waiting attempt={}", attempt));
-        // While nobody listens yet, the pause ends as soon as the backend opens its port.
         const auto pause_end = std::chrono::steady_clock::now() + timings.pause_after_attempt;
-        while (poll == ReadyPoll::refused && std::chrono::steady_clock::now() < pause_end) {
-            std::this_thread::sleep_for(timings.look_while_refused);
-            poll = poll_ready(settings, timings.look_while_refused);
-        }
-        if (poll == ReadyPoll::ready) {
-            if (auto gone = ended(attempt)) return std::unexpected(std::move(*gone));
-            return {};
+        if (poll == ReadyPoll::refused && watch_port_until(settings, pause_end) == ReadyPoll::ready) {
+            return accepted(attempt);
         }
         std::this_thread::sleep_until(pause_end);
     }

@@ -49,10 +49,16 @@ main::SetupAttachments with_backend() {
     return attachments;
 }
 
-std::string printed(const platform::CapturedLines& lines) {
-    std::string text;
-    for (const std::string& line : lines.output()) text += line + "\n";
-    return text;
+// Waits until `line` has been printed once; when it never is, says what was printed instead
+// and what the boot trace holds.
+::testing::AssertionResult printed_once(const platform::CapturedLines& lines,
+                                        const std::string& line, std::chrono::seconds limit) {
+    if (wait_until([&] { return std::ranges::count(lines.output(), line) == 1; }, limit)) {
+        return ::testing::AssertionSuccess();
+    }
+    auto failure = ::testing::AssertionFailure() << "not printed once: " << line << "\nprinted:\n";
+    for (const std::string& printed : lines.output()) failure << printed << "\n";
+    return failure << "boot trace:\n" << contents_of(boot_log_file());
 }
 
 bool handed_over() {
@@ -117,10 +123,7 @@ TEST(BackendHandOver, BackendThatNeverAnswersReady) {
         ShellUnderTest app(placeholder_url.toStdString(), false, with_backend());
         const std::string failure =
             "Erreur au démarrage du serveur: Le serveur n'a pas pu démarrer dans le temps imparti";
-        ASSERT_TRUE(wait_until(
-            [&] { return std::ranges::count(lines.output(), failure) == 1; },
-            150s))
-            << printed(lines) << contents_of(boot_log_file());
+        ASSERT_TRUE(printed_once(lines, failure, 150s));
         const std::string trace = contents_of(boot_log_file());
         for (int attempt = 4; attempt <= 40; attempt += 4) {
             EXPECT_NE(trace.find("wait_for_server: still_waiting attempt=" +
@@ -143,8 +146,7 @@ TEST(BackendHandOver, BackendThatEndsAtStartStopsTheWaitAtOnce) {
     ShellUnderTest app(placeholder_url.toStdString(), false, with_backend());
     const std::string failure = "Erreur au démarrage du serveur: Le serveur s'est arrêté pendant "
                                 "son démarrage (code de sortie 3)";
-    ASSERT_TRUE(wait_until([&] { return std::ranges::count(lines.output(), failure) == 1; }, 60s))
-        << printed(lines) << contents_of(boot_log_file());
+    ASSERT_TRUE(printed_once(lines, failure, 60s));
     const std::string trace = contents_of(boot_log_file());
     EXPECT_NE(trace.find("wait_for_server: backend_exited attempt="), std::string::npos) << trace;
     EXPECT_EQ(trace.find("still_waiting"), std::string::npos) << trace;
