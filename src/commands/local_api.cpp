@@ -1,12 +1,11 @@
 #include "commands/local_api.h"
 
-#include <httplib.h>
-
 #include <cctype>
-#include <cstdint>
 #include <optional>
 
 #include <fmt/format.h>
+
+#include "platform/http_client.h"
 
 namespace ordovan::commands {
 
@@ -34,14 +33,18 @@ struct RelayError {
     std::string text;
 };
 
-std::string transport_text(httplib::Error error) {
-    switch (error) {
-        case httplib::Error::Connection: return "connection refused or timed out";
-        case httplib::Error::Read: return "no complete reply before the read time-out";
-        case httplib::Error::Write: return "the request could not be sent";
-        case httplib::Error::ConnectionTimeout: return "connection timed out";
-        default: return httplib::to_string(error);
+std::string failure_text(platform::HttpFailure::Kind kind) {
+    using Kind = platform::HttpFailure::Kind;
+    switch (kind) {
+        case Kind::no_connection: return "connection refused or timed out";
+        case Kind::send_failed: return "the request could not be sent";
+        case Kind::timed_out: return "no complete reply before the read time-out";
+        case Kind::read_failed: return "the reply was cut short";
+        case Kind::too_large:
+            return fmt::format("the reply is larger than the limit of {} bytes",
+                               max_relay_reply_size);
     }
+    return "the reply was cut short";
 }
 
 std::string url_of(const LocalApi& api, std::string_view path) {
@@ -80,42 +83,22 @@ std::expected<Json, RelayError> send(const LocalApi& api, const Request& request
     if (auto ours = api.guard ? api.guard() : std::expected<void, std::string>{}; !ours) {
         return std::unexpected(RelayError{false, std::move(ours.error())});
     }
-    httplib::Client client(api.host, api.port);
-    client.set_connection_timeout(limits.connect);
-    client.set_read_timeout(limits.read);
-    client.set_write_timeout(limits.write);
-    const auto deadline = std::chrono::steady_clock::now() + limits.connect + limits.read;
-    httplib::Request sent;
-    sent.method = request.method;
-    sent.path = request.path;
-    sent.headers = {{"X-Ordovan-Token", api.token}};
+    platform::HttpRequest sent{
+        .host = api.host,
+        .port = api.port,
+        .method = request.method,
+        .path = request.path,
+        .headers = {{"X-Ordovan-Token", api.token}},
+        .limits = {limits.connect, limits.read, limits.write, limits.connect + limits.read},
+        .max_body_size = max_relay_reply_size,
+    };
     if (request.body) {
         sent.body = request.body->dump();
-        sent.headers.emplace("Content-Type", "application/json");
+        sent.content_type = "application/json";
     }
-    std::optional<int> status;  // set once the headers are in
-    std::string body;
-    std::string cut_short = "the reply was cut short";
-    sent.response_handler = [&](const httplib::Response& reply) {
-        status = reply.status;
-        return true;
-    };
-    sent.content_receiver = [&](const char* data, std::size_t size, std::uint64_t,
-                                std::uint64_t) {
-        if (body.size() + size > max_relay_reply_size) {
-            cut_short = fmt::format("the reply is larger than the limit of {} bytes",
-                                    max_relay_reply_size);
-        } else if (std::chrono::steady_clock::now() > deadline) {
-            cut_short = "no complete reply before the read time-out";
-        } else {
-            body.append(data, size);
-            return true;
-        }
-        return false;
-    };
-    const httplib::Result reply = client.send(sent);
+    const auto reply = platform::send_http_request(sent);
     const std::string url = url_of(api, request.path);
-    const int answered_status = reply ? reply->status : status.value_or(0);
+    const int answered_status = reply ? reply->status : reply.error().status.value_or(0);
     if (answered_status >= 400) {
         return std::unexpected(
             RelayError{true, fmt::format("{} for url ({})", status_text(answered_status), url)});
@@ -123,13 +106,12 @@ std::expected<Json, RelayError> send(const LocalApi& api, const Request& request
     if (!reply) {
         // Headers with a success status but no whole body: an unreadable reply, not a silent
         // backend.
-        const bool unreadable = status.has_value();
-        const std::string reason =
-            unreadable ? cut_short : transport_text(reply.error());
-        return std::unexpected(RelayError{
-            !unreadable, fmt::format("error sending request for url ({}): {}", url, reason)});
+        const bool unreadable = reply.error().status.has_value();
+        return std::unexpected(
+            RelayError{!unreadable, fmt::format("error sending request for url ({}): {}", url,
+                                                failure_text(reply.error().kind))});
     }
-    auto json = platform::parse_json_strict(body);
+    auto json = platform::parse_json_strict(reply->body);
     if (!json) return std::unexpected(RelayError{false, json.error()});
     return std::move(*json);
 }

@@ -4,14 +4,13 @@
 #include <optional>
 #include <thread>
 
-#include <httplib.h>
-
 #include "editions/edition.h"
 #include "main/backend_integrity.h"
 #include "main/backend_port.h"
 #include "main/backend_shutdown.h"
 #include "main/boot_trace.h"
 #include "platform/diagnostics.h"
+#include "platform/http_client.h"
 #include "platform/json.h"
 #include "platform/paths.h"
 
@@ -47,13 +46,18 @@ enum class ReadyPoll { ready, refused, not_ready };
 
 // One request to /api/ready. A fresh client each time: no connection is reused between polls.
 ReadyPoll poll_ready(const LauncherSettings& settings, milliseconds connect_timeout) {
-    httplib::Client client(settings.endpoint.host, settings.endpoint.port);
-    client.set_connection_timeout(connect_timeout);
-    client.set_read_timeout(settings.timings.ready_read_timeout);
-    auto reply = client.Get("/api/ready");
+    const auto reply = platform::send_http_request({
+        .host = settings.endpoint.host,
+        .port = settings.endpoint.port,
+        .method = "GET",
+        .path = "/api/ready",
+        .limits = {connect_timeout, settings.timings.ready_read_timeout,
+                   settings.timings.ready_read_timeout, {}},
+    });
     if (!reply) {
-        return reply.error() == httplib::Error::Connection ? ReadyPoll::refused
-                                                           : ReadyPoll::not_ready;
+        return reply.error().kind == platform::HttpFailure::Kind::no_connection
+                   ? ReadyPoll::refused
+                   : ReadyPoll::not_ready;
     }
     return is_ready_reply(reply->status, reply->body) ? ReadyPoll::ready : ReadyPoll::not_ready;
 }

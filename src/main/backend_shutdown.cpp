@@ -4,10 +4,9 @@
 #include <memory>
 #include <thread>
 
-#include <httplib.h>
-
 #include "editions/edition.h"
 #include "platform/diagnostics.h"
+#include "platform/http_client.h"
 #include "platform/paths.h"
 #include "platform/process_sweep.h"
 
@@ -20,13 +19,15 @@ void request_shutdown(const ShutdownSettings& settings) {
     auto done = std::make_shared<std::promise<void>>();
     auto finished = done->get_future();
     std::thread([done, endpoint = settings.endpoint, limit = settings.request_limit] {
-        httplib::Client client("localhost", endpoint.port);
-        client.set_connection_timeout(limit);
-        client.set_read_timeout(limit);
-        client.set_write_timeout(limit);
-        (void)client.Post("/api/shutdown",
-                          httplib::Headers{{"X-Ordovan-Source", std::string(shutdown_source)}}, "",
-                          "text/plain");
+        (void)platform::send_http_request({
+            .host = "localhost",
+            .port = endpoint.port,
+            .method = "POST",
+            .path = "/api/shutdown",
+            .headers = {{"X-Ordovan-Source", std::string(shutdown_source)}},
+            .content_type = "text/plain",
+            .limits = {limit, limit, limit, {}},
+        });
         done->set_value();
     }).detach();
     finished.wait_for(settings.request_limit);

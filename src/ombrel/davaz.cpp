@@ -1,16 +1,9 @@
 #include "ombrel/davaz.h"
 
-#include <httplib.h>
-
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <stop_token>
-#include <thread>
-
 #include <fmt/format.h>
 
 #include "platform/files.h"
+#include "platform/http_client.h"
 
 namespace ordovan::ombrel {
 
@@ -18,17 +11,16 @@ namespace {
 
 constexpr const char* run_path = "/api/nexus/ombrel/run";
 
-std::string transport_text(httplib::Error error) {
-    switch (error) {
-        case httplib::Error::Connection:
-            return "connection refused or timed out";
-        case httplib::Error::Read:
-            return "no complete reply before the time limit";
-        case httplib::Error::Write:
-            return "the request could not be sent";
-        default:
-            return httplib::to_string(error);
+std::string failure_text(platform::HttpFailure::Kind kind) {
+    using Kind = platform::HttpFailure::Kind;
+    switch (kind) {
+        case Kind::no_connection: return "connection refused or timed out";
+        case Kind::send_failed: return "the request could not be sent";
+        case Kind::timed_out: return "no complete reply before the time limit";
+        case Kind::read_failed:
+        case Kind::too_large: return "the reply was cut short";
     }
+    return "the reply was cut short";
 }
 
 }  // namespace
@@ -38,32 +30,20 @@ std::expected<RunStep, std::string> run_on_davaz(const DavazEndpoint& endpoint,
     if (auto ours = endpoint.guard ? endpoint.guard() : std::expected<void, std::string>{}; !ours) {
         return std::unexpected("Davaz est injoignable : " + ours.error());
     }
-    httplib::Client client(endpoint.host, endpoint.port);
-    // The client bounds each phase by itself; the watch below ends the whole request at the
-    // deadline, however slowly the reply trickles in.
-    client.set_connection_timeout(endpoint.time_limit);
-    client.set_read_timeout(endpoint.time_limit);
-    client.set_write_timeout(endpoint.time_limit);
-    std::atomic<bool> overdue = false;
-    httplib::Result reply = [&] {
-        std::mutex lock;
-        std::condition_variable_any woken;  // only by the stop request
-        std::jthread deadline_watch([&](std::stop_token request_over) {
-            std::unique_lock guard(lock);
-            woken.wait_for(guard, request_over, endpoint.time_limit, [] { return false; });
-            if (!request_over.stop_requested()) {
-                overdue = true;
-                client.stop();
-            }
-        });
-        return client.Post(run_path, lowered_model, "application/json");
-    }();
+    const auto limit = endpoint.time_limit;
+    const auto reply = platform::send_http_request({
+        .host = endpoint.host,
+        .port = endpoint.port,
+        .method = "POST",
+        .path = run_path,
+        .body = lowered_model,
+        .content_type = "application/json",
+        .limits = {limit, limit, limit, limit},
+    });
     if (!reply) {
-        const std::string reason =
-            overdue ? "no complete reply before the time limit" : transport_text(reply.error());
         return std::unexpected(fmt::format(
             "Davaz est injoignable : error sending request for url (http://{}:{}{}): {}",
-            endpoint.host, endpoint.port, run_path, reason));
+            endpoint.host, endpoint.port, run_path, failure_text(reply.error().kind)));
     }
     const bool readable = platform::is_valid_utf8(reply->body);
     if (reply->status < 400) {

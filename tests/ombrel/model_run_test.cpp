@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,8 +19,13 @@
 #include "ombrel/text.h"
 #include "ombrel_fixture.h"
 #include "platform/process.h"
+
+#ifndef _WIN32
+#include <httplib.h>
+
 #include "support/local_server.h"
 #include "support/unused_port.h"
+#endif
 
 namespace ordovan::ombrel::testing {
 namespace {
@@ -135,6 +138,9 @@ TEST_F(ModelRun, ABuildThatWritesNothing) {
 #endif
 
 // ---- the Davaz service ----
+// POSIX only: the fake backend serves through cpp-httplib's server, which has no Windows build
+// on the build machine. The client under it is tested on both (platform/http_client_test).
+#ifndef _WIN32
 
 // A backend whose Davaz endpoint answers with a chosen status, or evaluates the model as the
 // demo backend does when none is chosen; it records what it was sent.
@@ -255,6 +261,8 @@ TEST_F(ModelRun, DavazThatCannotBeReachedOrRead) {
     const Answer answer = call("ombrel_executer", run_arguments(50, model, {{"moteur", "nexus"}}));
     EXPECT_EQ(answer.error, "Réponse de Davaz illisible : stream did not contain valid UTF-8");
 }
+
+#endif
 
 // ---- interruption ----
 

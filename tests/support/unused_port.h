@@ -2,20 +2,19 @@
 // listening, so no other server of the machine can take it meanwhile.
 #pragma once
 
+#include "support/loopback_socket.h"
+
 namespace ordovan::testing {
 
 class RefusingPort {
 public:
     RefusingPort();
-    ~RefusingPort();
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
 
     int port() const { return port_; }
 
 private:
-    int socket_ = -1;
-    int port_ = 0;
+    LoopbackSocket socket_;
+    int port_;
 };
 
 }  // namespace ordovan::testing

@@ -1,0 +1,108 @@
+// The HTTP client against a server whose every byte the test chooses.
+#include "platform/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "support/scripted_server.h"
+#include "support/unused_port.h"
+
+namespace ordovan::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using ::ordovan::testing::http_reply;
+using ::ordovan::testing::ScriptedReply;
+using ::ordovan::testing::ScriptedServer;
+using Kind = HttpFailure::Kind;
+
+HttpRequest request_to(int port) {
+    return {.host = "127.0.0.1",
+            .port = port,
+            .method = "GET",
+            .path = "/api/ready",
+            .limits = {2s, 2s, 2s, {}}};
+}
+
+TEST(HttpClient, SendsTheRequestAsGivenAndReadsTheWholeReply) {
+    ScriptedServer server({{http_reply(200, R"({"ready":true})")}});
+    HttpRequest request = request_to(server.port());
+    request.method = "POST";
+    request.path = "/api/local/authorize-client";
+    request.headers = {{"X-Ordovan-Token", "jeton-123"}};
+    request.body = R"({"client_id":"é"})";
+    request.content_type = "application/json";
+
+    const auto reply = send_http_request(request);
+    ASSERT_TRUE(reply.has_value()) << static_cast<int>(reply.error().kind);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(reply->body, R"({"ready":true})");
+
+    const auto received = server.requests();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_TRUE(received[0].head.starts_with("POST /api/local/authorize-client HTTP/1.1\r\n"))
+        << received[0].head;
+    EXPECT_NE(received[0].head.find("X-Ordovan-Token: jeton-123"), std::string::npos);
+    EXPECT_NE(received[0].head.find("Content-Type: application/json"), std::string::npos);
+    EXPECT_EQ(received[0].body, request.body);
+}
+
+TEST(HttpClient, AnErrorStatusIsAReplyWithItsBody) {
+    ScriptedServer server({{http_reply(404, "introuvable")}});
+    const auto reply = send_http_request(request_to(server.port()));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->status, 404);
+    EXPECT_EQ(reply->body, "introuvable");
+}
+
+TEST(HttpClient, APortNobodyListensOnGivesNoConnection) {
+    const ::ordovan::testing::RefusingPort refusing;
+    const auto reply = send_http_request(request_to(refusing.port()));
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_EQ(reply.error().kind, Kind::no_connection);
+    EXPECT_EQ(reply.error().status, std::nullopt);
+}
+
+// How a reply that never becomes whole ends, and whether its status was seen first.
+TEST(HttpClient, RepliesThatNeverBecomeWhole) {
+    const std::string announced_ten = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n";
+    struct Case {
+        const char* name;
+        ScriptedReply reply;
+        HttpLimits limits;
+        std::size_t max_body_size;
+        Kind kind;
+        std::optional<int> status;
+    };
+    const Case cases[] = {
+        {"silent until the read limit", {{http_reply(200, "tard")}, 5s}, {2s, 200ms, 2s, {}},
+         SIZE_MAX, Kind::timed_out, std::nullopt},
+        {"closed after part of the body", {{announced_ten + "abc"}}, {2s, 2s, 2s, {}}, SIZE_MAX,
+         Kind::read_failed, 200},
+        {"longer than the caller takes", {{http_reply(200, std::string(64, 'x'))}},
+         {2s, 2s, 2s, {}}, 16, Kind::too_large, 200},
+        // Each byte comes well within the read limit; only the total limit ends it.
+        {"trickling past the total limit",
+         {{announced_ten, "a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, 100ms},
+         {2s, 2s, 2s, 450ms}, SIZE_MAX, Kind::timed_out, 200},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ScriptedServer server(test.reply);
+        HttpRequest request = request_to(server.port());
+        request.limits = test.limits;
+        request.max_body_size = test.max_body_size;
+        const auto started = std::chrono::steady_clock::now();
+        const auto reply = send_http_request(request);
+        ASSERT_FALSE(reply.has_value()) << reply->body;
+        EXPECT_EQ(reply.error().kind, test.kind);
+        EXPECT_EQ(reply.error().status, test.status);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    }
+}
+
+}  // namespace
+}  // namespace ordovan::platform
