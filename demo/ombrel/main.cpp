@@ -40,6 +40,8 @@
 #include "pause_child.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -294,8 +296,10 @@ int run_tool(const std::vector<std::string>& arguments) {
 }  // namespace
 
 #ifdef _WIN32
-// Arguments arrive as UTF-16; the tool works in UTF-8.
+// Arguments arrive as UTF-16; the tool works in UTF-8, and writes its lines as they are, with
+// no line-end translation.
 int wmain(int argc, wchar_t** argv) {
+    for (FILE* stream : {stdout, stderr}) _setmode(_fileno(stream), _O_BINARY);
     std::vector<std::string> arguments;
     for (int index = 1; index < argc; ++index) {
         const int size =

@@ -1,12 +1,11 @@
 // The ordovan program: the instance claim, the start-up of the shell's logic, then the
 // desktop shell on Qt.
-#include <algorithm>
-
 #include "echelle/startup_fit.h"
 #include "editions/edition.h"
 #include "main/application.h"
 #include "main/backend_launcher.h"
 #include "main/single_instance.h"
+#include "platform/command_line.h"
 #include "platform/paths.h"
 #include "shell/qt/qt_shell.h"
 
@@ -16,8 +15,8 @@ int main(int argc, char** argv) {
     main::InstanceClaim instance = main::claim_instance(
         editions::read_edition_quietly(platform::executable_folder()).appdata_subdir);
     if (instance.another_runs) return 0;
-    main::Application application = main::Application::start(
-        std::vector<std::string>(argv + std::min(argc, 1), argv + argc), &instance);
+    main::Application application =
+        main::Application::start(platform::command_line_arguments(argc, argv), &instance);
     main::SetupAttachments attachments;
     attachments.fit_main_window = echelle::fit_main_window;
     attachments.backend_thread = [settings = main::launcher_settings()](

@@ -12,6 +12,7 @@
 #include "platform/random.h"
 
 #ifdef _WIN32
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
@@ -154,10 +155,37 @@ std::expected<void, std::string> write_file_in_place(const fs::path& path,
     return {};
 }
 
+std::error_code copy_file_over(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+#ifdef _WIN32
+    // The MinGW runtime's copy_file refuses to replace a file ("File exists").
+    if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) {
+        const DWORD code = GetLastError();
+        error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
+                    ? std::make_error_code(std::errc::no_such_file_or_directory)
+                    : std::error_code(static_cast<int>(code), std::system_category());
+    }
+#else
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+#endif
+    return error;
+}
+
+std::string open_error_text(const fs::path& path) {
+    const int error = errno;
+#ifdef _WIN32
+    std::error_code ignored;
+    if (error == EACCES && fs::is_directory(path, ignored)) return errno_text(EISDIR);
+#else
+    (void)path;
+#endif
+    return errno_text(error);
+}
+
 std::expected<std::string, std::string> read_file_bytes(const fs::path& path) {
     errno = 0;
     File file = open_file(path, "rb");
-    if (!file) return std::unexpected(errno_text(errno));
+    if (!file) return std::unexpected(open_error_text(path));
     std::string bytes;
     char buffer[64 * 1024];
     for (;;) {
@@ -188,7 +216,7 @@ std::expected<std::string, std::string> read_regular_file(const fs::path& path,
                                                            std::uint64_t limit) {
     errno = 0;
     ReadDescriptor file(path);
-    if (!file.is_open()) return std::unexpected(errno_text(errno));
+    if (!file.is_open()) return std::unexpected(open_error_text(path));
     auto size = file.regular_size();
     if (!size) return std::unexpected(size.error());
     if (*size > limit) return std::unexpected(over_limit_text(limit));

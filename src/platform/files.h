@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace ordovan::platform {
 
@@ -23,6 +24,13 @@ File open_file(const std::filesystem::path& path, const char* mode);
 // For writing, appending or truncated, created private to the user when missing. On POSIX a
 // link at the path is refused rather than followed, for files in folders others can write.
 File open_file_without_links(const std::filesystem::path& path, bool truncate);
+
+// Copies the file's bytes over `to`, which is created or replaced; the system's error if not.
+std::error_code copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Why opening the file failed, from errno as the open left it. The Windows C runtime cannot
+// open folders and says "Permission denied" for them; a folder is told as such everywhere.
+std::string open_error_text(const std::filesystem::path& path);
 
 // The file's bytes, or the system's error text.
 std::expected<std::string, std::string> read_file_bytes(const std::filesystem::path& path);

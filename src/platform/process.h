@@ -34,9 +34,10 @@ struct ProcessOptions {
     // ...and these are removed (after the ones above are set).
     std::vector<std::string> remove_environment;
     OutputMode output = OutputMode::inherit;
-    // The child and its group end with the shell however it ends, SIGKILL included: a death
-    // signal and a guardian that ends the group. Not yet on Windows, which has no job object.
-    // Such a child is reaped through its Process only. Off for a program that outlives the shell.
+    // The child and its tree end with the shell however it ends, SIGKILL included: on POSIX a
+    // death signal and a guardian that ends the group, on Windows a job object that ends when
+    // the shell's handle to it closes. Such a child is reaped through its Process only. Off for
+    // a program that outlives the shell.
     bool ends_with_shell = true;
 };
 
@@ -84,7 +85,7 @@ private:
 };
 
 // Ends the process with this id and every process it started (POSIX: SIGKILL to its process
-// group; Windows: "taskkill /PID n /T /F").
+// group; Windows: the job of a child started here, else each process of its tree).
 std::expected<void, std::string> kill_process_tree(ProcessId id);
 
 // Whether a process with this id exists and has not ended.

@@ -31,7 +31,7 @@ std::expected<Sha256Digest, FileHashError> sha256_file(const std::filesystem::pa
     errno = 0;
     File file = open_file(path, "rb");
     if (!file) {
-        return std::unexpected(FileHashError{Step::open, std::generic_category().message(errno)});
+        return std::unexpected(FileHashError{Step::open, open_error_text(path)});
     }
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
     std::vector<std::byte> buffer(buffer_size);

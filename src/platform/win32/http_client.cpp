@@ -39,9 +39,11 @@ HttpFailure::Kind sending_failure(DWORD error) {
     }
 }
 
+// Wine passes the socket's own time-out through where Windows says ERROR_WINHTTP_TIMEOUT.
 HttpFailure::Kind reading_failure(DWORD error) {
-    return error == ERROR_WINHTTP_TIMEOUT ? HttpFailure::Kind::timed_out
-                                          : HttpFailure::Kind::read_failed;
+    return error == ERROR_WINHTTP_TIMEOUT || error == WSAETIMEDOUT
+               ? HttpFailure::Kind::timed_out
+               : HttpFailure::Kind::read_failed;
 }
 
 int as_timeout(milliseconds limit) {
@@ -66,10 +68,14 @@ private:
     std::optional<Clock::time_point> deadline_;
 };
 
+// Each phase's limit, shortened to what is left of the total. The wait for the reply's headers
+// has a limit of its own, apart from the one for each read of the body.
 bool set_timeouts(HINTERNET handle, const HttpLimits& limits, const Budget& budget) {
     const int connect = as_timeout(budget.bound(limits.connect));
+    DWORD read = static_cast<DWORD>(as_timeout(budget.bound(limits.read)));
     return WinHttpSetTimeouts(handle, connect, connect, as_timeout(budget.bound(limits.write)),
-                              as_timeout(budget.bound(limits.read)));
+                              static_cast<int>(read)) &&
+           WinHttpSetOption(handle, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &read, sizeof read);
 }
 
 std::optional<DWORD> number_header(HINTERNET request, DWORD query) {

@@ -1,5 +1,5 @@
-// Child processes on Windows: CreateProcessW with pipes and a sorted environment block;
-// process trees end through taskkill.
+// Child processes on Windows: CreateProcessW with pipes and a sorted environment block, each
+// child in a job object of its own; the trees of other processes end from a process snapshot.
 #ifdef _WIN32
 #include "platform/process.h"
 #include "platform/process_options.h"
@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/port_listeners.h"
 #include "platform/win32/wide_text.h"
 
 namespace ordovan::platform {
@@ -277,6 +279,72 @@ std::expected<std::string, std::string> read_all(HANDLE pipe) {
     return failure("cannot read the output of the child", error);
 }
 
+// The job of each child started here, by the child's id. A job holds the child and every
+// process it starts, so its tree ends with the job. A job whose processes have all ended holds
+// nobody, even once its id names another process. The handles close when the shell ends, which
+// ends the jobs of every child linked to the shell's life.
+class ChildJobs {
+public:
+    static ChildJobs& instance() {
+        static ChildJobs jobs;
+        return jobs;
+    }
+
+    void add(DWORD id, UniqueHandle job) {
+        std::scoped_lock guard(lock_);
+        std::erase_if(jobs_, [](const auto& entry) { return !has_processes(entry.second.get()); });
+        jobs_.insert_or_assign(id, std::move(job));
+    }
+
+    // Whether the id is a child started here, whose job has then been ended.
+    std::optional<std::expected<void, std::string>> terminate(DWORD id) {
+        std::scoped_lock guard(lock_);
+        const auto found = jobs_.find(id);
+        if (found == jobs_.end()) return std::nullopt;
+        if (!TerminateJobObject(found->second.get(), 1)) {
+            return failure("cannot end the processes of the child " + std::to_string(id));
+        }
+        return std::expected<void, std::string>{};
+    }
+
+private:
+    static bool has_processes(HANDLE job) {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+        return !QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                          sizeof accounting, nullptr) ||
+               accounting.ActiveProcesses > 0;
+    }
+
+    std::mutex lock_;
+    std::map<DWORD, UniqueHandle> jobs_;
+};
+
+std::expected<UniqueHandle, std::string> job_for_child(bool ends_with_shell) {
+    UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+    if (!job) return failure("cannot create a job for the child");
+    if (ends_with_shell) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                     sizeof limits)) {
+            return failure("cannot link the child to the shell");
+        }
+    }
+    return job;
+}
+
+// Ends each process of the tree, as a snapshot of the system's processes shows it: for a
+// process not started here, so in no job of ours.
+void terminate_tree(ProcessId root) {
+    for (const ProcessId member : process_tree(root)) {
+        const UniqueHandle process(
+            OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(member)));
+        if (process && TerminateProcess(process.get(), 1)) {
+            WaitForSingleObject(process.get(), 5000);
+        }
+    }
+}
+
 }  // namespace
 
 struct Process::Handles {
@@ -314,9 +382,13 @@ std::expected<Process, std::string> Process::start(const ProcessOptions& options
     std::optional<std::wstring> folder;
     if (options.working_dir) folder = options.working_dir->native();
 
+    auto job = job_for_child(options.ends_with_shell);
+    if (!job) return std::unexpected(job.error());
+
     PROCESS_INFORMATION info{};
-    const DWORD flags =
-        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+    // Suspended until it is in its job, so that nothing it starts escapes the job.
+    const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
+                        EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED;
     if (!CreateProcessW(application ? application->c_str() : nullptr, line.data(), nullptr, nullptr,
                         TRUE, flags, environment.data(), folder ? folder->c_str() : nullptr,
                         &startup.StartupInfo, &info)) {
@@ -326,9 +398,17 @@ std::expected<Process, std::string> Process::start(const ProcessOptions& options
         return failure(what, error);
     }
     const UniqueHandle thread(info.hThread);
+    UniqueHandle process(info.hProcess);
+    if (!AssignProcessToJobObject(job->get(), process.get())) {
+        const DWORD error = GetLastError();
+        TerminateProcess(process.get(), 1);
+        return failure("cannot put " + path_to_utf8(options.program) + " in its job", error);
+    }
+    ChildJobs::instance().add(info.dwProcessId, std::move(*job));
+    ResumeThread(thread.get());
 
     auto handles = std::make_unique<Handles>();
-    handles->process = UniqueHandle(info.hProcess);
+    handles->process = std::move(process);
     handles->id = info.dwProcessId;
     handles->output = std::move(streams->output_reader);
     handles->error = std::move(streams->error_reader);
@@ -406,22 +486,10 @@ std::expected<void, std::string> kill_process_tree(ProcessId id) {
     if (id <= 0 || id > MAXDWORD) {
         return std::unexpected("invalid process id " + std::to_string(id));
     }
-    std::array<wchar_t, MAX_PATH> system{};
-    const UINT length = GetSystemDirectoryW(system.data(), static_cast<UINT>(system.size()));
-    if (length == 0 || length >= system.size()) return failure("cannot find taskkill");
-
-    ProcessOptions options;
-    options.program = std::filesystem::path(std::wstring(system.data(), length)) / L"taskkill.exe";
-    options.arguments = {"/PID", std::to_string(id), "/T", "/F"};
-    options.output = OutputMode::discard;
-    auto taskkill = Process::start(options);
-    if (!taskkill) return std::unexpected(taskkill.error());
-    auto code = taskkill->wait();
-    if (!code) return std::unexpected(code.error());
-    // taskkill ends with 128 when no process has this id: one that has ended counts as done.
-    if (*code != 0 && *code != 128) {
-        return std::unexpected("taskkill /PID " + std::to_string(id) + " ended with exit code " +
-                               std::to_string(*code));
+    if (auto ended = ChildJobs::instance().terminate(static_cast<DWORD>(id))) return *ended;
+    terminate_tree(id);
+    if (process_running(id)) {
+        return std::unexpected("cannot end the process " + std::to_string(id));
     }
     return {};
 }
@@ -436,7 +504,7 @@ bool process_running(ProcessId id) {
     return GetExitCodeProcess(process.get(), &code) && code == STILL_ACTIVE;
 }
 
-// Children are not linked to the shell on Windows yet: nothing to prepare.
+// Each child gets its job as it starts: nothing to prepare.
 void prepare_child_links() {}
 
 }  // namespace ordovan::platform

@@ -95,7 +95,7 @@ Result read_dir(const fs::path& path) {
 
 Result copy_file(const fs::path& from, const fs::path& to) {
     return checked("copy", from, [&](std::error_code& error) {
-        fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+        error = platform::copy_file_over(from, to);
     });
 }
 
@@ -117,7 +117,10 @@ Result remove_dir(const fs::path& path, bool recursive) {
     return checked("remove", path, [&](std::error_code& code) {
         if (recursive) {
             fs::remove_all(path, code);
-        } else {
+        } else if (!fs::is_empty(path, code) && !code) {
+            // Said before trying: Windows refuses a full folder as "access denied".
+            code = std::make_error_code(std::errc::directory_not_empty);
+        } else if (!code) {
             fs::remove(path, code);
         }
     });
@@ -132,7 +135,14 @@ Result remove_file(const fs::path& path) {
 }
 
 Result rename(const fs::path& from, const fs::path& to) {
-    return checked("rename", from, [&](std::error_code& error) { fs::rename(from, to, error); });
+    return checked("rename", from, [&](std::error_code& error) {
+        // Said before trying: the Windows runtime tells a missing file as an input/output error.
+        if (!fs::exists(fs::symlink_status(from, error)) && !error) {
+            error = std::make_error_code(std::errc::no_such_file_or_directory);
+        } else if (!error) {
+            fs::rename(from, to, error);
+        }
+    });
 }
 
 Result exists(const fs::path& path) {
