@@ -82,6 +82,14 @@ TEST(Relaunch, NewProcessWithTheSameArgumentsAndTheOldOneEndsWithZero) {
     TempDir dir;
     const fs::path record = dir / "record";
     const fs::path output = dir / "output";
+#ifdef _WIN32
+    // Its lines are not looked at here: the new instance would hold a captured pipe open.
+    auto first = platform::Process::start({.program = RELAUNCH_PROBE,
+                                           .arguments = {record.string(), "--lab", "two words", "é"},
+                                           .output = platform::OutputMode::discard});
+    ASSERT_TRUE(first.has_value()) << first.error();
+    EXPECT_EQ(first->wait().value(), 0);
+#else
     // The new instance inherits the old one's output: a file, so that nobody waits on a pipe.
     auto first = platform::Process::start(
         {.program = "/bin/sh",
@@ -91,6 +99,7 @@ TEST(Relaunch, NewProcessWithTheSameArgumentsAndTheOldOneEndsWithZero) {
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->wait().value(), 0);
     EXPECT_EQ(read_file(output), "[Command] relaunch_app\nbackend stopped\ninstance released\n");
+#endif
 
     ASSERT_TRUE(testing::wait_for_file(record));
     const std::string recorded = read_file(record);

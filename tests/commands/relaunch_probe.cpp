@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "commands/general_commands.h"
+#include "platform/command_line.h"
 #include "platform/diagnostics.h"
 #include "support/recording_shell.h"
 
@@ -26,7 +27,8 @@ protected:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> arguments =
+        ordovan::platform::command_line_arguments(argc, argv);
     if (arguments.empty()) return 2;
     const std::string marker = arguments.front() + ".started";
     if (std::ifstream(marker).good()) {

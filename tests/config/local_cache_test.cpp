@@ -27,7 +27,9 @@ TEST_F(LocalCache, CountsDirectFilesAndEmptiesEverything) {
     write_file(cache / "a.bin", std::string(10, 'a'));
     write_file(cache / "b.bin", std::string(20, 'b'));
     write_file(cache / "tiles" / "c.bin", std::string(100, 'c'));
+#ifndef _WIN32  // creating a link takes a privilege on Windows
     fs::create_symlink(cache / "b.bin", cache / "link.bin");
+#endif
 
     EXPECT_EQ(clear_local_cache("Ordovan").value(), 30u);
     EXPECT_TRUE(fs::is_directory(cache));
@@ -38,7 +40,9 @@ TEST_F(LocalCache, CountsDirectFilesAndEmptiesEverything) {
 TEST_F(LocalCache, LeavesThePagesWebDataAlone) {
     const fs::path web_data = prepare_web_data_folder("Ordovan").value();
     EXPECT_EQ(web_data, folders.local() / "Ordovan" / "webview");
+#ifndef _WIN32  // POSIX owner permissions
     EXPECT_EQ(fs::status(web_data).permissions() & fs::perms::all, fs::perms::owner_all);
+#endif
     write_file(web_data / "Local Storage" / "leveldb" / "000003.log", "stored");
     write_file(cache / "a.bin", "cached");
 
@@ -53,12 +57,14 @@ TEST_F(LocalCache, NoCacheFolderAnswersZeroAndCreatesNothing) {
 
 TEST_F(LocalCache, ADanglingLinkOrAPlainFileIsNoCacheFolder) {
     fs::create_directories(cache.parent_path());
+#ifndef _WIN32  // creating a link takes a privilege on Windows
     fs::create_symlink(folders.local() / "nowhere", cache);
     EXPECT_EQ(clear_local_cache("Ordovan").value(), 0u);
     EXPECT_TRUE(fs::is_symlink(cache)) << "the link was replaced";
     EXPECT_FALSE(fs::exists(folders.local() / "nowhere"));
-
     fs::remove(cache);
+#endif
+
     write_file(cache, "not a folder");
     EXPECT_EQ(clear_local_cache("Ordovan").error(), "Not a directory");
     EXPECT_TRUE(fs::is_regular_file(cache)) << "the file was removed";
@@ -71,6 +77,8 @@ TEST_F(LocalCache, NoLocalDataFolder) {
     EXPECT_EQ(clear_local_cache("Ordovan").error(), "LOCALAPPDATA introuvable");
 }
 
+// POSIX owner permissions; Windows has no such bits to take away.
+#ifndef _WIN32
 TEST_F(LocalCache, FailureToDeleteIsReported) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     write_file(cache / "locked" / "file", "x");
@@ -79,6 +87,7 @@ TEST_F(LocalCache, FailureToDeleteIsReported) {
     fs::permissions(cache / "locked", fs::perms::owner_all);
     EXPECT_EQ(cleared.error(), "Permission denied");
 }
+#endif
 
 }  // namespace
 }  // namespace ordovan::config

@@ -89,11 +89,11 @@ TEST(ReadAddonModules, DistinctNamesFromGoodDeclarationsOnly) {
     auto errors = lines.error();
     std::ranges::sort(errors);
     ASSERT_EQ(errors.size(), 3u);
-    EXPECT_TRUE(errors[0].starts_with("[Complements] " + (root / "broken/addon.json").string() +
+    EXPECT_TRUE(errors[0].starts_with("[Complements] " + (root / "broken" / "addon.json").string() +
                                       " invalide : "));
-    EXPECT_TRUE(errors[1].starts_with("[Complements] " + (root / "latin1/addon.json").string() +
+    EXPECT_TRUE(errors[1].starts_with("[Complements] " + (root / "latin1" / "addon.json").string() +
                                       " illisible : "));
-    EXPECT_EQ(errors[2], "[Complements] " + (root / "twice/addon.json").string() +
+    EXPECT_EQ(errors[2], "[Complements] " + (root / "twice" / "addon.json").string() +
                              " invalide : duplicate key `provides`");
     ASSERT_EQ(lines.output().size(), 1u);
     EXPECT_TRUE(lines.output()[0].starts_with("[Complements] modules ouverts : "));

@@ -121,8 +121,13 @@ TEST_F(Integrity, UnreadableExecutable) {
     EXPECT_EQ(verify_backend_integrity(app / "gone", app.path()).error(),
               "[Integrity] Ouverture binaire : No such file or directory");
     fs::create_directory(app / "folder");
+#ifdef _WIN32  // the runtime cannot open a folder
+    EXPECT_EQ(verify_backend_integrity(app / "folder", app.path()).error(),
+              "[Integrity] Ouverture binaire : Is a directory");
+#else
     EXPECT_EQ(verify_backend_integrity(app / "folder", app.path()).error(),
               "[Integrity] Lecture binaire : Is a directory");
+#endif
 }
 
 }  // namespace

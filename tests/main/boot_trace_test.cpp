@@ -98,7 +98,7 @@ TEST(PrepareBootLogPath, LocalDataFolderElseTemporaryFolder) {
     for (const char* name : {"LOCALAPPDATA", "XDG_DATA_HOME", "HOME"}) {
         folders.environment().unset(name);
     }
-    folders.environment().set("TMPDIR", folders.root() / "tmp");
+    folders.environment().set(testing::temp_folder_variable, folders.root() / "tmp");
     fs::create_directories(folders.root() / "tmp");
     EXPECT_EQ(prepare_boot_log_path("Amberlith"),
               folders.root() / "tmp" / "Amberlith" / "logs" / "boot.log");

@@ -21,7 +21,7 @@ TEST_F(Databases, NamesTheConfiguredRootsDatabasesInByteOrder) {
     const fs::path folder = place("root") / "databases";
     for (const char* name : {"b.mrdb", "A.mrdb", "notes.txt", "base.MRDB", ".mrdb", "é.mrdb",
                              "archive.mrdb.bak", "z.mrdb"}) {
-        make_file(folder / name);
+        make_file(folder / platform::path_from_utf8(name));
     }
     // The type of an entry plays no part.
     fs::create_directories(folder / "dossier.mrdb");

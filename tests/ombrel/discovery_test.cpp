@@ -27,6 +27,15 @@ std::string text(const fs::path& path) {
 
 using Discovery = OmbrelTest;
 
+// The demo tool at `place`: a link to it, or on Windows, where links take a privilege, a copy.
+void place_demo_tool(const fs::path& place) {
+#ifdef _WIN32
+    fs::copy_file(demo_tool(), place);
+#else
+    fs::create_symlink(demo_tool(), place);
+#endif
+}
+
 // A parameter's name as a test name: letters and digits, the rest as "_".
 constexpr auto case_name = [](const auto& info) {
     std::string name;
@@ -137,6 +146,7 @@ const LocateCase locate_cases[] = {
          t.environment().set("OMBREL_HOME", t.place("home"));
          return found(t.place("home") / "bin" / tool, origin::tool_root);
      }},
+#ifndef _WIN32  // creating a link takes a privilege on Windows
     {"a link to the tool counts",
      [](Discovery& t) {
          make_file(t.place("elsewhere") / "real");
@@ -145,6 +155,7 @@ const LocateCase locate_cases[] = {
          t.environment().set("OMBREL_HOME", t.place("home"));
          return std::optional<ToolLocation>({t.place("home") / tool, origin::tool_root});
      }},
+#endif
     {"per-user install",
      [](Discovery& t) {
          return found(t.local_app_data() / "Ordovan" / "tools" / "ombrel" / tool,
@@ -190,7 +201,7 @@ const LocateCase locate_cases[] = {
      [](Discovery& t) { return found(t.place("shell") / tool, origin::shipped); }},
     {"on the search path, even when --version fails",
      [](Discovery& t) {
-         fs::create_symlink(demo_tool(), t.search_path() / tool);
+         place_demo_tool(t.search_path() / tool);
          t.environment().set("OMBREL_DEMO_VERSION_EXIT", std::string("3"));
          return std::optional<ToolLocation>({fs::path(tool), origin::search_path});
      }},
@@ -264,7 +275,7 @@ TEST_F(Discovery, APinnedBareNameIsTheFileInTheCurrentFolder) {
 }
 
 TEST_F(Discovery, InfoForATrueSearchPathToolReportsTheBareName) {
-    fs::create_symlink(demo_tool(), search_path() / tool);
+    place_demo_tool(search_path() / tool);
     EXPECT_EQ(call("ombrel_info").value.dump(),
               fmt::format(R"({{"present":true,"chemin":"{}","origine":"PATH","version":"{}"}})",
                           tool, demo_version));

@@ -6,6 +6,10 @@
 #include "ombrel/pins.h"
 #include "platform/paths.h"
 
+#ifdef _WIN32
+#include "platform/win32/wide_text.h"
+#endif
+
 namespace ordovan::ombrel::testing {
 
 namespace {
@@ -52,7 +56,7 @@ OmbrelTest::OmbrelTest()
     fs::create_directories(program_files());
     fs::create_directories(search_path());
     auto& variables = environment();
-    variables.set("TMPDIR", temp());
+    variables.set(::ordovan::testing::temp_folder_variable, temp());
     variables.set("ProgramFiles", program_files());
     variables.set("PATH", search_path());
     for (const char* name :
@@ -69,6 +73,11 @@ OmbrelTest::~OmbrelTest() {
 }
 
 void OmbrelTest::register_machine_path(std::string_view value) const {
+#ifdef _WIN32
+    ::ordovan::testing::set_machine_registry_string(L"SOFTWARE\\Ordovan\\OMBREL\\Cli", L"Path",
+                                                    platform::win32::to_wide(value));
+    return;
+#endif
     Json values = Json::object();
     values["Path"] = std::string(value);
     ::ordovan::testing::write_file(

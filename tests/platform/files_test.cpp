@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
+#endif
 
 #include "support/temp_dir.h"
 
@@ -16,6 +22,17 @@ namespace fs = std::filesystem;
 using testing::TempDir;
 using testing::read_file;
 using testing::write_file;
+
+// Whether a process the shell starts would get the file too.
+bool inherited(std::FILE* file) {
+#ifdef _WIN32
+    DWORD flags = 0;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    return GetHandleInformation(handle, &flags) && (flags & HANDLE_FLAG_INHERIT) != 0;
+#else
+    return (::fcntl(fileno(file), F_GETFD) & FD_CLOEXEC) == 0;
+#endif
+}
 
 TEST(Utf8, ValidAndInvalidSequences) {
     struct Case {
@@ -59,21 +76,23 @@ TEST(ReadRegularFile, OnlyRegularFilesUpToTheLimit) {
     write_file(dir / "ten.txt", "0123456789");
     write_file(dir / "latin1.txt", "caf\xE9");
     fs::create_directory(dir / "folder");
-    // Nobody ever writes into the pipe: opening it must not wait for a writer.
-    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     struct Case {
         fs::path path;
         std::uint64_t limit;
         std::expected<std::string, std::string> bytes;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {dir / "ten.txt", 10, "0123456789"},
         {dir / "ten.txt", 9, std::unexpected("the file is larger than the limit of 9 bytes")},
         {dir / "folder", 100, std::unexpected("Is a directory")},
-        {dir / "pipe", 100, std::unexpected("not a regular file")},
-        {"/dev/zero", 100, std::unexpected("not a regular file")},
         {dir / "missing", 100, std::unexpected("No such file or directory")},
     };
+#ifndef _WIN32
+    // Nobody ever writes into the pipe: opening it must not wait for a writer.
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    cases.push_back({dir / "pipe", 100, std::unexpected("not a regular file")});
+    cases.push_back({"/dev/zero", 100, std::unexpected("not a regular file")});
+#endif
     for (const Case& c : cases) EXPECT_EQ(read_regular_file(c.path, c.limit), c.bytes) << c.path;
     EXPECT_EQ(read_regular_utf8_file(dir / "latin1.txt", 100).error(),
               "stream did not contain valid UTF-8");
@@ -83,8 +102,8 @@ TEST(OpenFile, NeverInheritedAndLinksRefusedWhereAsked) {
     TempDir dir;
     File file = open_file(dir / "own.txt", "wb");
     ASSERT_TRUE(file);
-    EXPECT_NE(::fcntl(fileno(file.get()), F_GETFD) & FD_CLOEXEC, 0);
-
+    EXPECT_FALSE(inherited(file.get()));
+#ifndef _WIN32  // creating a link takes a privilege on Windows
     write_file(dir / "target", "kept");
     fs::create_symlink(dir / "target", dir / "planted");
     EXPECT_FALSE(open_file_without_links(dir / "planted", false));
@@ -92,7 +111,8 @@ TEST(OpenFile, NeverInheritedAndLinksRefusedWhereAsked) {
     EXPECT_EQ(read_file(dir / "target"), "kept");
     File log = open_file_without_links(dir / "boot.log", false);
     ASSERT_TRUE(log);
-    EXPECT_NE(::fcntl(fileno(log.get()), F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_FALSE(inherited(log.get()));
+#endif
 }
 
 TEST(ReplaceFileAtomically, ReplacesWholeAndLeavesNoTemporary) {

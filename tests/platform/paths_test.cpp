@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/scoped_environment.h"
 
 namespace ordovan::platform {
@@ -15,15 +17,19 @@ TEST(UserDataFolders, VariablesThenXdgThenHome) {
         std::optional<std::string> localappdata, appdata, xdg_data, xdg_config, home;
         std::optional<std::string> expected_local, expected_roaming;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"/l", "/r", "/xd", "/xc", "/h", "/l", "/r"},
+        {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+         std::nullopt},
+    };
+#ifndef _WIN32  // the XDG folders stand in for the Windows ones
+    cases.insert(cases.end(), {
         {std::nullopt, std::nullopt, "/xd", "/xc", "/h", "/xd", "/xc"},
         {std::nullopt, std::nullopt, "", "", "/h", "/h/.local/share", "/h/.config"},
         {std::nullopt, std::nullopt, std::nullopt, std::nullopt, "/h", "/h/.local/share",
          "/h/.config"},
-        {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-         std::nullopt},
-    };
+    });
+#endif
     for (const Case& c : cases) {
         ScopedEnvironment environment;
         const std::pair<const char*, const std::optional<std::string>*> variables[] = {
@@ -52,7 +58,11 @@ TEST(UserDataFolders, VariablesThenXdgThenHome) {
 TEST(ExecutablePath, IsThisTestProgram) {
     auto path = executable_path();
     ASSERT_TRUE(path.has_value()) << path.error();
+#ifdef _WIN32
+    EXPECT_EQ(path->filename(), "platform_tests.exe");
+#else
     EXPECT_EQ(path->filename(), "platform_tests");
+#endif
     EXPECT_EQ(executable_folder(), path->parent_path());
 }
 

@@ -2,23 +2,55 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+// clang-format off
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+// clang-format on
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/paths.h"
 #include "support/temp_dir.h"
+#include "support/wine.h"
 
 namespace ordovan::platform {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+#ifdef _WIN32
+using NativeSocket = SOCKET;
+using AddressLength = int;
+const NativeSocket no_socket = INVALID_SOCKET;
+const bool sockets_ready = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}();
+void close_socket(NativeSocket socket) { ::closesocket(socket); }
+ProcessId own_id() { return GetCurrentProcessId(); }
+// The name of the program file as the process table gives it.
+std::string own_program() { return executable_path().value().filename().string(); }
+#else
+using NativeSocket = int;
+using AddressLength = socklen_t;
+const NativeSocket no_socket = -1;
+void close_socket(NativeSocket socket) { ::close(socket); }
+ProcessId own_id() { return ::getpid(); }
+// The kernel's name of the process: the program file's, cut to 15 bytes.
+std::string own_program() { return executable_path().value().filename().string().substr(0, 15); }
+#endif
 
 // A TCP socket of this process bound to an address on the port (0: one the system picks),
 // listening or only bound.
@@ -27,7 +59,7 @@ public:
     BoundSocket(std::string_view address, bool listening, int port = 0) {
         const std::string text(address);
         sockaddr_storage storage{};
-        socklen_t length = 0;
+        AddressLength length = 0;
         if (text.find(':') == std::string::npos) {
             auto* ipv4 = reinterpret_cast<sockaddr_in*>(&storage);
             ipv4->sin_family = AF_INET;
@@ -41,8 +73,8 @@ public:
             ::inet_pton(AF_INET6, text.c_str(), &ipv6->sin6_addr);
             length = sizeof *ipv6;
         }
-        fd_ = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
+        fd_ = ::socket(storage.ss_family, SOCK_STREAM, 0);
+        if (fd_ == no_socket || ::bind(fd_, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
             (listening && ::listen(fd_, 1) != 0) ||
             ::getsockname(fd_, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
             return;
@@ -52,7 +84,7 @@ public:
                           : reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port);
     }
     ~BoundSocket() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ != no_socket) close_socket(fd_);
     }
     BoundSocket(const BoundSocket&) = delete;
     BoundSocket& operator=(const BoundSocket&) = delete;
@@ -61,7 +93,7 @@ public:
     int port() const { return port_; }
 
 private:
-    int fd_ = -1;
+    NativeSocket fd_ = no_socket;
     int port_ = 0;
 };
 
@@ -71,14 +103,16 @@ TEST(LoopbackPortHolders, EverySocketThatTakesLoopbackConnections) {
         bool listening;
         bool holds;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"127.0.0.1", true, true},  {"0.0.0.0", true, true},
         {"::1", true, true},        {"::", true, true},
-        {"::ffff:127.0.0.1", true, true},
         {"127.0.0.2", true, false},  // connections to 127.0.0.1 do not reach it
         {"127.0.0.1", false, false},  // bound, not listening
     };
-    const std::string me = executable_path().value().filename().string().substr(0, 15);
+#ifndef _WIN32  // IPv6 sockets take IPv4 connections by default on Linux only
+    cases.push_back({"::ffff:127.0.0.1", true, true});
+#endif
+    const std::string me = own_program();
     for (const Case& c : cases) {
         const BoundSocket socket(c.address, c.listening);
         ASSERT_NE(socket.port(), 0) << c.address;
@@ -89,8 +123,13 @@ TEST(LoopbackPortHolders, EverySocketThatTakesLoopbackConnections) {
             continue;
         }
         ASSERT_EQ(holders->size(), 1u) << c.address;
-        EXPECT_EQ(holders->front().id, static_cast<ProcessId>(::getpid())) << c.address;
+        if (testing::running_under_wine()) continue;
+        EXPECT_EQ(holders->front().id, own_id()) << c.address;
         EXPECT_EQ(holders->front().program, me) << c.address;
+    }
+    if (testing::running_under_wine()) {
+        GTEST_SKIP() << "the holders were counted, not named: Wine's listener table gives no "
+                        "owning process";
     }
 }
 
@@ -122,7 +161,7 @@ TEST(ProcessTree, TheChildAndItsGrandchildButNotTheParent) {
     const std::vector<ProcessId> tree = process_tree(child->id());
     EXPECT_EQ(tree.front(), child->id());
     EXPECT_NE(std::ranges::find(tree, grandchild), tree.end());
-    EXPECT_EQ(std::ranges::find(tree, static_cast<ProcessId>(::getpid())), tree.end());
+    EXPECT_EQ(std::ranges::find(tree, own_id()), tree.end());
 
     (void)kill_process_tree(child->id());
     (void)child->wait();

@@ -275,6 +275,7 @@ TEST(ProcessOutput, StreamsAreCapturedApart) {
     EXPECT_EQ(result->standard_error, "to standard error");
 }
 
+#ifndef _WIN32  // descriptors and /proc
 TEST(ProcessStart, TheChildGetsNoOtherDescriptorOfTheShell) {
     // Opened as carelessly as a library might: without close-on-exec.
     const int leaked = ::open("/dev/null", O_RDONLY);
@@ -289,6 +290,7 @@ TEST(ProcessStart, TheChildGetsNoOtherDescriptorOfTheShell) {
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(result->standard_output, "closed\n");
 }
+#endif
 
 TEST_F(ProcessTest, FloodOnBothStreamsIsReadWithoutDeadlock) {
     constexpr std::size_t bytes = 8 * 1024 * 1024;
@@ -481,6 +483,8 @@ TEST_F(ProcessTest, ZombieCountsAsEnded) {
     EXPECT_EQ(quick->wait(), 0);
 }
 
+#endif
+
 TEST_F(ProcessTest, KillProcessTreeEndsTheChildAndItsGrandchild) {
     TempDir temp;
     const fs::path pid_file = temp / "grandchild.pid";
@@ -549,6 +553,8 @@ TEST_F(ProcessTest, ChildEndsWithTheShellNotWithItsThread) {
     EXPECT_TRUE(process_running(free_one));
     EXPECT_TRUE(kill_process_tree(free_one));
 }
+
+#ifndef _WIN32
 
 // A child inherits none of the pipes of other children, so it cannot keep their output open
 // (or, holding a reading end, keep their writes from failing) after the shell is done with them.

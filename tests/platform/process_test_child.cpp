@@ -19,12 +19,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "platform/win32/wide_text.h"
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -62,9 +69,19 @@ void flood(std::size_t bytes) {
 
 int spawn_grandchild(const std::string& pid_file) {
 #ifdef _WIN32
-    (void)pid_file;
-    write(stderr, "spawn-grandchild needs POSIX\n");
-    return 100;
+    wchar_t own_path[MAX_PATH];
+    if (GetModuleFileNameW(nullptr, own_path, MAX_PATH) == 0) return 101;
+    std::wstring command_line = L"\"" + std::wstring(own_path) + L"\" sleep-ms 120000";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(own_path, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &started)) {
+        return 101;
+    }
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    const auto grandchild = started.dwProcessId;
 #else
     const pid_t grandchild = ::fork();
     if (grandchild < 0) return 101;
@@ -72,13 +89,13 @@ int spawn_grandchild(const std::string& pid_file) {
         sleep_ms(120'000);
         ::_exit(0);
     }
+#endif
     // Written aside and renamed, so the test never reads half a number.
     const std::string partial = pid_file + ".partial";
     std::ofstream(partial) << grandchild;
     std::filesystem::rename(partial, pid_file);
     sleep_ms(120'000);
     return 0;
-#endif
 }
 
 int list_fds() {
@@ -110,8 +127,16 @@ int run(const std::string& command, const std::vector<std::string>& arguments) {
             write(stdout, "[" + argument + "]\n");
     } else if (command == "print-env") {
         for (const auto& name : arguments) {
-            const char* value = std::getenv(name.c_str());
-            write(stdout, value ? name + "=" + value + "\n" : name + " unset\n");
+#ifdef _WIN32
+            const wchar_t* wide = _wgetenv(ordovan::platform::win32::to_wide(name).c_str());
+            const std::optional<std::string> value =
+                wide ? std::optional(ordovan::platform::win32::to_utf8(wide)) : std::nullopt;
+#else
+            const char* found = std::getenv(name.c_str());
+            const std::optional<std::string> value =
+                found ? std::optional<std::string>(found) : std::nullopt;
+#endif
+            write(stdout, value ? name + "=" + *value + "\n" : name + " unset\n");
         }
     } else if (command == "pwd") {
         const std::u8string folder = std::filesystem::current_path().u8string();
@@ -143,7 +168,18 @@ int run(const std::string& command, const std::vector<std::string>& arguments) {
 
 }  // namespace
 
+#ifdef _WIN32
+// Arguments as UTF-16, and the streams as bytes: no line-end translation.
+int wmain(int argc, wchar_t** argv) {
+    for (FILE* stream : {stdin, stdout, stderr}) _setmode(_fileno(stream), _O_BINARY);
+    std::vector<std::string> arguments;
+    for (int index = 1; index < argc; ++index) {
+        arguments.push_back(ordovan::platform::win32::to_utf8(argv[index]));
+    }
+#else
 int main(int argc, char** argv) {
-    if (argc < 2) return run("", {});
-    return run(argv[1], std::vector<std::string>(argv + 2, argv + argc));
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+#endif
+    if (arguments.empty()) return run("", {});
+    return run(arguments[0], std::vector<std::string>(arguments.begin() + 1, arguments.end()));
 }

@@ -42,7 +42,12 @@ TEST(Sha256, FileHashDoesNotDependOnTheBufferSize) {
     EXPECT_EQ(sha256_file(dir / "missing").error().step, FileHashError::Step::open);
     EXPECT_EQ(sha256_file(dir / "missing").error().message, "No such file or directory");
     std::filesystem::create_directory(dir / "folder");
-    EXPECT_EQ(sha256_file(dir / "folder").error().step, FileHashError::Step::read);
+#ifdef _WIN32
+    constexpr auto folder_step = FileHashError::Step::open;  // the runtime cannot open folders
+#else
+    constexpr auto folder_step = FileHashError::Step::read;
+#endif
+    EXPECT_EQ(sha256_file(dir / "folder").error().step, folder_step);
     EXPECT_EQ(sha256_file(dir / "folder").error().message, "Is a directory");
 }
 

@@ -4,6 +4,10 @@
 
 #include <filesystem>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "support/scoped_environment.h"
 
 namespace ordovan::platform {
@@ -15,6 +19,59 @@ using testing::IsolatedUserFolders;
 using testing::read_file;
 using testing::write_file;
 
+#ifdef _WIN32
+// The real registry, in a private hive of the test's own.
+class WindowsRegistry : public ::testing::Test {
+protected:
+    IsolatedUserFolders folders;
+
+    static void set_value(const wchar_t* key, const wchar_t* name, DWORD type, const void* data,
+                          DWORD bytes) {
+        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key, name, type, data, bytes),
+                  ERROR_SUCCESS);
+    }
+};
+
+TEST_F(WindowsRegistry, WriteThenReadKeepsOtherValues) {
+    ASSERT_TRUE(write_registry_string("Software\\Ordovan", "Language", "fr").has_value());
+    ASSERT_TRUE(write_registry_string("Software\\Ordovan", "Dossier", "C:\\Données").has_value());
+    ASSERT_TRUE(write_registry_string("Software\\Ordovan", "Language", "en").has_value());
+    EXPECT_EQ(read_registry_string(Hive::current_user, "Software\\Ordovan", "Language").value(),
+              "en");
+    EXPECT_EQ(read_registry_string(Hive::current_user, "Software\\Ordovan", "Dossier").value(),
+              "C:\\Données");
+}
+
+TEST_F(WindowsRegistry, MissingIsToldApartFromUnreadable) {
+    const DWORD number = 12;
+    set_value(L"Software\\Typed", L"Language", REG_DWORD, &number, sizeof number);
+    const wchar_t empty_text[] = L"";
+    set_value(L"Software\\Empty", L"Other", REG_SZ, empty_text, sizeof empty_text);
+    struct Case {
+        const char* key;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"Software\\Absent", Kind::missing},
+        {"Software\\Empty", Kind::missing},
+        {"Software\\Typed", Kind::unreadable},
+    };
+    for (const Case& c : cases) {
+        auto value = read_registry_string(Hive::current_user, c.key, "Language");
+        ASSERT_FALSE(value.has_value()) << c.key;
+        EXPECT_EQ(value.error().kind, c.kind) << c.key << ": " << value.error().message;
+    }
+}
+
+TEST_F(WindowsRegistry, ExpandableStringsAreReadExpanded) {
+    folders.environment().set("ORDOVAN_TEST_FOLDER", std::string("C:\\Labo"));
+    const wchar_t text[] = L"%ORDOVAN_TEST_FOLDER%\\ombrel.exe";
+    set_value(L"Software\\Ordovan", L"Path", REG_EXPAND_SZ, text, sizeof text);
+    EXPECT_EQ(read_registry_string(Hive::current_user, "Software\\Ordovan", "Path").value(),
+              "C:\\Labo\\ombrel.exe");
+}
+#else
+// The stand-in: one JSON file per key under the roaming data folder.
 class RegistryStore : public ::testing::Test {
 protected:
     IsolatedUserFolders folders;
@@ -87,6 +144,7 @@ TEST_F(RegistryStore, MachineHiveIsReadFromItsOwnFolder) {
             .kind,
         Kind::missing);
 }
+#endif
 
 }  // namespace
 }  // namespace ordovan::platform

@@ -83,6 +83,7 @@ TEST_F(FileSystemGroup, FailuresCarryTheSystemMessageAndThePath) {
 }
 
 TEST_F(FileSystemGroup, FoldersAreListedCreatedAndRemoved) {
+#ifndef _WIN32  // creating a link takes a privilege on Windows
     write_file(dir / "b.txt", "b");
     fs::create_directory(dir / "a-folder");
     fs::create_symlink(dir / "b.txt", dir / "c-link");
@@ -100,6 +101,7 @@ TEST_F(FileSystemGroup, FoldersAreListedCreatedAndRemoved) {
     ASSERT_EQ(listed->size(), 4u);
     EXPECT_EQ(listed->back(), Json::parse(R"(
         {"name": "d-dangling", "isDirectory": false, "isFile": false, "isSymlink": true})"));
+#endif
 
     ASSERT_TRUE(call("mkdir", {{"path", at("x/y/z")}, {"recursive", true}}));
     write_file(dir / "x/y/z/file", "1");
@@ -120,11 +122,13 @@ TEST_F(FileSystemGroup, CopyRenameRemoveAndExistence) {
     EXPECT_EQ(call("exists", {{"path", at("moved")}}), Json(true));
     ASSERT_TRUE(call("removeFile", {{"path", at("moved")}}));
     EXPECT_EQ(call("exists", {{"path", at("moved")}}), Json(false));
+#ifndef _WIN32  // creating a link takes a privilege on Windows
     // A link whose target is gone still exists as a link, and is removed as one.
     fs::create_symlink(dir / "nowhere", dir / "dangling");
     EXPECT_EQ(call("exists", {{"path", at("dangling")}}), Json(true));
     ASSERT_TRUE(call("removeFile", {{"path", at("dangling")}}));
     EXPECT_FALSE(fs::is_symlink(dir / "dangling"));
+#endif
 }
 
 }  // namespace

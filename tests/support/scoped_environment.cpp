@@ -2,9 +2,19 @@
 
 #include <cstdlib>
 #include <ranges>
+#include <utility>
+#include <vector>
 
 #include "platform/environment.h"
 #include "platform/paths.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "platform/win32/wide_text.h"
+#endif
 
 namespace ordovan::testing {
 
@@ -12,7 +22,8 @@ namespace {
 
 void put(const std::string& name, const std::optional<std::string>& value) {
 #ifdef _WIN32
-    _putenv_s(name.c_str(), value.value_or("").c_str());
+    using platform::win32::to_wide;
+    _wputenv_s(to_wide(name).c_str(), to_wide(value.value_or("")).c_str());
 #else
     if (value) {
         ::setenv(name.c_str(), value->c_str(), 1);
@@ -45,6 +56,55 @@ void ScopedEnvironment::unset(const std::string& name) {
     remember(name);
     put(name, std::nullopt);
 }
+
+#ifdef _WIN32
+namespace {
+
+// Both stand-ins live under the real current user's hive.
+const std::pair<HKEY, const wchar_t*> private_hives[] = {
+    {HKEY_CURRENT_USER, L"\\user"},
+    {HKEY_LOCAL_MACHINE, L"\\machine"},
+};
+
+}  // namespace
+
+PrivateUserHive::PrivateUserHive()
+    : name_(L"Software\\OrdovanTests\\" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(GetTickCount64())) {
+    std::vector<HKEY> keys;
+    for (const auto& [hive, suffix] : private_hives) {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, (name_ + suffix).c_str(), 0, nullptr,
+                            REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS) {
+            throw std::runtime_error("no private registry hive for the test");
+        }
+        keys.push_back(key);
+    }
+    // Overridden only once every key exists: the user's hive names where they are.
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+        const LSTATUS overridden = RegOverridePredefKey(private_hives[index].first, keys[index]);
+        RegCloseKey(keys[index]);
+        if (overridden != ERROR_SUCCESS) {
+            throw std::runtime_error("no private registry hive for the test");
+        }
+    }
+}
+
+PrivateUserHive::~PrivateUserHive() {
+    for (const auto& [hive, suffix] : private_hives) RegOverridePredefKey(hive, nullptr);
+    RegDeleteTreeW(HKEY_CURRENT_USER, name_.c_str());
+}
+
+void set_machine_registry_string(const std::wstring& key, const std::wstring& name,
+                                 const std::wstring& value) {
+    const auto bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
+    if (RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), name.c_str(), REG_SZ, value.c_str(),
+                        bytes) != ERROR_SUCCESS) {
+        throw std::runtime_error("cannot set a value of the test's machine hive");
+    }
+}
+#endif
 
 IsolatedUserFolders::IsolatedUserFolders() {
     environment_.set("LOCALAPPDATA", local());

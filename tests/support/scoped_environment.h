@@ -28,8 +28,28 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+#ifdef _WIN32
+// Points this process's registry hives (the current user's and the machine's) at fresh keys of
+// its own, removed with the object.
+class PrivateUserHive {
+public:
+    PrivateUserHive();
+    ~PrivateUserHive();
+    PrivateUserHive(const PrivateUserHive&) = delete;
+    PrivateUserHive& operator=(const PrivateUserHive&) = delete;
+
+private:
+    std::wstring name_;
+};
+
+// Sets a string value of the machine's hive, which a test reaches through PrivateUserHive.
+void set_machine_registry_string(const std::wstring& key, const std::wstring& name,
+                                 const std::wstring& value);
+#endif
+
 // Points every per-user store of the shell (LOCALAPPDATA, APPDATA, the registry store, HOME
-// and the XDG folders) at folders of its own, so a test never touches the real user's files.
+// and the XDG folders; on Windows the current user's registry hive) at places of its own, so a
+// test never touches the real user's files or settings.
 class IsolatedUserFolders {
 public:
     IsolatedUserFolders();
@@ -43,6 +63,9 @@ public:
 private:
     TempDir root_;
     ScopedEnvironment environment_;
+#ifdef _WIN32
+    PrivateUserHive hive_;
+#endif
 };
 
 }  // namespace ordovan::testing

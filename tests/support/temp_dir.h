@@ -25,6 +25,13 @@ private:
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 std::string read_file(const std::filesystem::path& path);
 
+// The variable that names the system's temporary folder.
+#ifdef _WIN32
+inline constexpr const char* temp_folder_variable = "TMP";
+#else
+inline constexpr const char* temp_folder_variable = "TMPDIR";
+#endif
+
 // Waits (at most `limit`) until the file exists and is not empty.
 bool wait_for_file(const std::filesystem::path& path,
                    std::chrono::milliseconds limit = std::chrono::seconds(10));
