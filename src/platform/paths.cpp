@@ -6,19 +6,31 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/win32/wide_text.h"
 #endif
 
 namespace ordovan::platform {
 
 namespace fs = std::filesystem;
 
+// On Windows through the system's conversions, which put U+FFFD where the text is not valid
+// (a name may hold a lone surrogate); the runtime's own would throw.
 fs::path path_from_utf8(std::string_view text) {
+#ifdef _WIN32
+    return fs::path(win32::to_wide(text));
+#else
     return fs::path(std::u8string(text.begin(), text.end()));
+#endif
 }
 
 std::string path_to_utf8(const fs::path& path) {
+#ifdef _WIN32
+    return win32::to_utf8(path.native());
+#else
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
+#endif
 }
 
 namespace {

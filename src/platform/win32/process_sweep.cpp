@@ -9,36 +9,34 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/sweep_commands.h"
 #include "platform/win32/wide_text.h"
 
 namespace ordovan::platform {
 
 namespace {
 
-// Runs a system tool without a window, output captured and dropped, to its end.
-void run_quietly(std::string program, std::vector<std::string> arguments) {
-    auto tool = Process::start(
-        {.program = std::move(program), .arguments = std::move(arguments),
-         .output = OutputMode::capture});
+// Runs a system tool without a window, output captured and dropped, to its end. A tool that
+// is missing or refuses the command changes nothing.
+void run_quietly(ToolCommand command) {
+    auto tool = Process::start({.program = std::move(command.program),
+                                .arguments = std::move(command.arguments),
+                                .output = OutputMode::capture});
     if (tool) (void)tool->wait_with_output();
 }
 
 }  // namespace
 
 void end_user_processes_named(std::string_view executable_name) {
-    run_quietly("taskkill", {"/F", "/IM", std::string(executable_name)});
+    run_quietly(taskkill_by_name(executable_name));
 }
 
 void end_backend_python_servers(const std::filesystem::path& /*application_folder*/) {
-    for (const char* python : {"python.exe", "pythonw.exe"}) {
-        run_quietly("wmic", {"process", "where",
-                             std::string("commandline like '%uvicorn%main:app%' and name='") +
-                                 python + "'",
-                             "delete"});
-    }
+    for (ToolCommand& command : wmic_python_server_deletes()) run_quietly(std::move(command));
 }
 
 bool swept_as_backend(ProcessId id, std::span<const std::string> executable_names,

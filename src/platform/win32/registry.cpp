@@ -26,6 +26,7 @@ std::expected<std::string, RegistryError> read_registry_string(Hive hive, std::s
     const HKEY root = hive == Hive::current_user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     const std::wstring wide_key = win32::to_wide(key);
     const std::wstring wide_name = win32::to_wide(value_name);
+    // RRF_RT_REG_SZ takes REG_EXPAND_SZ values too, with their variables expanded.
     for (;;) {
         DWORD bytes = 0;
         LSTATUS status = RegGetValueW(root, wide_key.c_str(), wide_name.c_str(), RRF_RT_REG_SZ,

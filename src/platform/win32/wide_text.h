@@ -1,4 +1,5 @@
-// UTF-8 <-> UTF-16 conversion for Win32 calls.
+// UTF-8 <-> UTF-16 conversion for Win32 calls. What is not valid in the source (a stray byte, a
+// lone surrogate) becomes U+FFFD; nothing throws.
 #pragma once
 
 #ifdef _WIN32
