@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -18,6 +19,20 @@ using Kind = RegistryError::Kind;
 using testing::IsolatedUserFolders;
 using testing::read_file;
 using testing::write_file;
+
+struct KeyCase {
+    const char* key;
+    Kind kind;
+};
+
+// Reading "Language" under each key fails, as the case says.
+void expect_failures(std::span<const KeyCase> cases) {
+    for (const KeyCase& c : cases) {
+        auto value = read_registry_string(Hive::current_user, c.key, "Language");
+        ASSERT_FALSE(value.has_value()) << c.key;
+        EXPECT_EQ(value.error().kind, c.kind) << c.key << ": " << value.error().message;
+    }
+}
 
 #ifdef _WIN32
 // The real registry, in a private hive of the test's own.
@@ -47,20 +62,12 @@ TEST_F(WindowsRegistry, MissingIsToldApartFromUnreadable) {
     set_value(L"Software\\Typed", L"Language", REG_DWORD, &number, sizeof number);
     const wchar_t empty_text[] = L"";
     set_value(L"Software\\Empty", L"Other", REG_SZ, empty_text, sizeof empty_text);
-    struct Case {
-        const char* key;
-        Kind kind;
-    };
-    const Case cases[] = {
+    const KeyCase cases[] = {
         {"Software\\Absent", Kind::missing},
         {"Software\\Empty", Kind::missing},
         {"Software\\Typed", Kind::unreadable},
     };
-    for (const Case& c : cases) {
-        auto value = read_registry_string(Hive::current_user, c.key, "Language");
-        ASSERT_FALSE(value.has_value()) << c.key;
-        EXPECT_EQ(value.error().kind, c.kind) << c.key << ": " << value.error().message;
-    }
+    expect_failures(cases);
 }
 
 TEST_F(WindowsRegistry, ExpandableStringsAreReadExpanded) {
@@ -99,11 +106,7 @@ TEST_F(RegistryStore, MissingIsToldApartFromUnreadable) {
     write_file(user_key_file("Software/Empty.json"), "{}");
     fs::create_directories(user_key_file("Software/Folder.json"));
 
-    struct Case {
-        const char* key;
-        Kind kind;
-    };
-    const Case cases[] = {
+    const KeyCase cases[] = {
         {"Software\\Absent", Kind::missing},
         {"Software\\Empty", Kind::missing},
         {"Software\\Damaged", Kind::unreadable},
@@ -112,11 +115,7 @@ TEST_F(RegistryStore, MissingIsToldApartFromUnreadable) {
         {"Software\\..\\Escape", Kind::unreadable},
         {"Software\\\\Double", Kind::unreadable},
     };
-    for (const Case& c : cases) {
-        auto value = read_registry_string(Hive::current_user, c.key, "Language");
-        ASSERT_FALSE(value.has_value()) << c.key;
-        EXPECT_EQ(value.error().kind, c.kind) << c.key << ": " << value.error().message;
-    }
+    expect_failures(cases);
 }
 
 TEST_F(RegistryStore, DamagedKeyIsNotOverwritten) {

@@ -46,7 +46,8 @@ bool wait_for_file(const fs::path& path, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (true) {
         std::error_code error;
-        if (fs::file_size(path, error) > 0 && !error) return true;
+        // Readable too: on Windows a file just renamed into place can refuse a reader a moment.
+        if (fs::file_size(path, error) > 0 && !error && std::ifstream(path).good()) return true;
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

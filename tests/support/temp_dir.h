@@ -32,7 +32,7 @@ inline constexpr const char* temp_folder_variable = "TMP";
 inline constexpr const char* temp_folder_variable = "TMPDIR";
 #endif
 
-// Waits (at most `limit`) until the file exists and is not empty.
+// Waits (at most `limit`) until the file exists, is not empty and can be read.
 bool wait_for_file(const std::filesystem::path& path,
                    std::chrono::milliseconds limit = std::chrono::seconds(10));
 
