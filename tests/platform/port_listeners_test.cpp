@@ -3,16 +3,7 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-// clang-format off
-#include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
-// clang-format on
-#else
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -21,6 +12,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/native_socket.h"
 #include "support/temp_dir.h"
 #include "support/wine.h"
 
@@ -30,23 +22,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+using testing::AddressLength;
+using testing::NativeSocket;
+using testing::no_socket;
+
 #ifdef _WIN32
-using NativeSocket = SOCKET;
-using AddressLength = int;
-const NativeSocket no_socket = INVALID_SOCKET;
-const bool sockets_ready = [] {
-    WSADATA data;
-    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-}();
-void close_socket(NativeSocket socket) { ::closesocket(socket); }
 ProcessId own_id() { return GetCurrentProcessId(); }
 // The name of the program file as the process table gives it.
 std::string own_program() { return executable_path().value().filename().string(); }
 #else
-using NativeSocket = int;
-using AddressLength = socklen_t;
-const NativeSocket no_socket = -1;
-void close_socket(NativeSocket socket) { ::close(socket); }
 ProcessId own_id() { return ::getpid(); }
 // The kernel's name of the process: the program file's, cut to 15 bytes.
 std::string own_program() { return executable_path().value().filename().string().substr(0, 15); }
@@ -73,7 +57,7 @@ public:
             ::inet_pton(AF_INET6, text.c_str(), &ipv6->sin6_addr);
             length = sizeof *ipv6;
         }
-        fd_ = ::socket(storage.ss_family, SOCK_STREAM, 0);
+        fd_ = testing::open_tcp_socket(storage.ss_family);
         if (fd_ == no_socket || ::bind(fd_, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
             (listening && ::listen(fd_, 1) != 0) ||
             ::getsockname(fd_, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
@@ -84,7 +68,7 @@ public:
                           : reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port);
     }
     ~BoundSocket() {
-        if (fd_ != no_socket) close_socket(fd_);
+        if (fd_ != no_socket) testing::close_socket(fd_);
     }
     BoundSocket(const BoundSocket&) = delete;
     BoundSocket& operator=(const BoundSocket&) = delete;

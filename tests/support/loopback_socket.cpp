@@ -1,13 +1,6 @@
 #include "support/loopback_socket.h"
 
-#ifdef _WIN32
-#include <winsock2.h>
-#else
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
+#include "support/native_socket.h"
 
 #include <stdexcept>
 #include <utility>
@@ -16,32 +9,9 @@ namespace ordovan::testing {
 
 namespace {
 
-#ifdef _WIN32
-using NativeSocket = SOCKET;
-constexpr std::intptr_t no_socket = static_cast<std::intptr_t>(INVALID_SOCKET);
-constexpr int send_shutdown = SD_SEND;
-using AddressLength = int;
+const auto no_handle = static_cast<std::intptr_t>(no_socket);
 
-std::intptr_t open_socket() {
-    static const bool started = [] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    if (!started) return no_socket;
-    return static_cast<std::intptr_t>(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-}
-
-void close_native(std::intptr_t handle) { ::closesocket(static_cast<NativeSocket>(handle)); }
-#else
-using NativeSocket = int;
-constexpr std::intptr_t no_socket = -1;
-constexpr int send_shutdown = SHUT_WR;
-using AddressLength = socklen_t;
-
-std::intptr_t open_socket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
-
-void close_native(std::intptr_t handle) { ::close(static_cast<NativeSocket>(handle)); }
-#endif
+std::intptr_t open_socket() { return static_cast<std::intptr_t>(open_tcp_socket(AF_INET)); }
 
 NativeSocket native(std::intptr_t handle) { return static_cast<NativeSocket>(handle); }
 
@@ -54,6 +24,19 @@ sockaddr_in loopback(int port) {
 }
 
 }  // namespace
+
+NativeSocket open_tcp_socket(int family) {
+#ifdef _WIN32
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started) return no_socket;
+    return ::socket(family, SOCK_STREAM, IPPROTO_TCP);
+#else
+    return ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+#endif
+}
 
 LoopbackSocket LoopbackSocket::bound(bool listening) {
     LoopbackSocket socket(open_socket());
@@ -79,12 +62,12 @@ LoopbackSocket LoopbackSocket::connected(int port) {
 }
 
 LoopbackSocket::LoopbackSocket(LoopbackSocket&& other) noexcept
-    : handle_(std::exchange(other.handle_, no_socket)) {}
+    : handle_(std::exchange(other.handle_, no_handle)) {}
 
 LoopbackSocket& LoopbackSocket::operator=(LoopbackSocket&& other) noexcept {
     if (this != &other) {
         close();
-        handle_ = std::exchange(other.handle_, no_socket);
+        handle_ = std::exchange(other.handle_, no_handle);
     }
     return *this;
 }
@@ -92,10 +75,10 @@ LoopbackSocket& LoopbackSocket::operator=(LoopbackSocket&& other) noexcept {
 LoopbackSocket::~LoopbackSocket() { close(); }
 
 void LoopbackSocket::close() {
-    if (valid()) close_native(std::exchange(handle_, no_socket));
+    if (valid()) close_socket(native(std::exchange(handle_, no_handle)));
 }
 
-bool LoopbackSocket::valid() const { return handle_ != no_socket; }
+bool LoopbackSocket::valid() const { return handle_ != no_handle; }
 
 int LoopbackSocket::port() const {
     sockaddr_in address{};
