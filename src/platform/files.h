@@ -38,9 +38,9 @@ std::expected<std::string, std::string> read_file_bytes(const std::filesystem::p
 // The file's text; fails like read_file_bytes, or when the bytes are not valid UTF-8.
 std::expected<std::string, std::string> read_utf8_file(const std::filesystem::path& path);
 
-// The most a page may read in one call. The bytes cross the command channel as one JSON text
-// (a third larger again as base64) and are held several times on the way, so a quarter of a
-// gibibyte is about the most a desktop can carry without the process running out of memory.
+// The most a page may read in one call. Text crosses the command channel as one JSON text and
+// is held several times on the way, so a quarter of a gibibyte is about the most a desktop can
+// carry without the process running out of memory.
 inline constexpr std::uint64_t page_read_limit = std::uint64_t{256} << 20;
 
 // The bytes of a regular file of at most `limit` bytes. Kind and size are checked on the

@@ -30,7 +30,7 @@ TEST_F(FileSystemGroup, TextAndBytesRoundTrip) {
     const std::string bytes("\0\x01\xFF\xFEzz", 6);
     ASSERT_TRUE(call("writeFile", {{"path", at("data.bin")}, {"data", platform::base64_encode(bytes)}}));
     EXPECT_EQ(read_file(dir / "data.bin"), bytes);
-    EXPECT_EQ(call("readFile", {{"path", at("data.bin")}}), Json(platform::base64_encode(bytes)));
+    EXPECT_EQ(read_file_bytes({{"path", at("data.bin")}}), bytes);
 
     ASSERT_TRUE(call("writeTextFile", {{"path", at("note.txt")}, {"contents", "δ¹³C ‰"}}));
     EXPECT_EQ(call("readTextFile", {{"path", at("note.txt")}}), Json("δ¹³C ‰"));
@@ -50,8 +50,6 @@ TEST_F(FileSystemGroup, FailuresCarryTheSystemMessageAndThePath) {
         std::string error;
     };
     const Case cases[] = {
-        {"readFile", {{"path", missing}}, "failed to read '" + missing + "': No such file or directory"},
-        {"readFile", {{"path", "/dev/zero"}}, "failed to read '/dev/zero': not a regular file"},
         {"readTextFile", {{"path", at("folder")}},
          "failed to read '" + at("folder") + "': Is a directory"},
         {"readTextFile", {{"path", at("latin1.txt")}},
@@ -69,7 +67,6 @@ TEST_F(FileSystemGroup, FailuresCarryTheSystemMessageAndThePath) {
          "failed to copy '" + missing + "': No such file or directory"},
         {"rename", {{"from", missing}, {"to", at("renamed")}},
          "failed to rename '" + missing + "': No such file or directory"},
-        {"readFile", Json::object(), "command fs.readFile missing required key path"},
         {"rename", {{"from", at("plain")}}, "command fs.rename missing required key to"},
         {"mkdir", {{"path", at("n")}, {"recursive", "yes"}},
          "invalid args `recursive` for command `fs.mkdir`: invalid type: string \"yes\", expected a boolean"},
@@ -78,6 +75,14 @@ TEST_F(FileSystemGroup, FailuresCarryTheSystemMessageAndThePath) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(call(c.method, c.arguments), std::unexpected(c.error)) << c.method << " " << c.arguments;
+    }
+    const Case read_cases[] = {
+        {"readFile", {{"path", missing}}, "failed to read '" + missing + "': No such file or directory"},
+        {"readFile", {{"path", "/dev/zero"}}, "failed to read '/dev/zero': not a regular file"},
+        {"readFile", Json::object(), "command fs.readFile missing required key path"},
+    };
+    for (const Case& c : read_cases) {
+        EXPECT_EQ(read_file_bytes(c.arguments), std::unexpected(c.error)) << c.arguments;
     }
     EXPECT_TRUE(fs::exists(dir / "folder/inner")) << "a refused removal removed something";
 }

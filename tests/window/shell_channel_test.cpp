@@ -7,6 +7,7 @@
 #include "main/app_settings.h"
 #include "platform/diagnostics.h"
 #include "shell/qt/shell_window.h"
+#include "support/temp_dir.h"
 #include "window/window_harness.h"
 
 namespace ordovan::testing {
@@ -162,6 +163,58 @@ TEST_F(ShellInWindows, MessageFromAPageOutsideTheGrantIsRefused) {
     EXPECT_EQ(lines.error(), std::vector<std::string>{
                                  "[Security] Appel refuse : get_close_behavior depuis " +
                                  loopback_url.toStdString() + " (main)"});
+}
+
+// The bytes of fs.readFile wait at a private address: only the page that asked may fetch
+// them, and only once.
+TEST_F(ShellInWindows, BytesReadGoToTheCallingPageOnlyAndOnlyOnce) {
+    TempDir dir;
+    write_file(dir / "sample.bin", std::string("\0\x01\xFFisotope", 10));
+    ShellUnderTest app(granted_url.toStdString());
+    ASSERT_TRUE(wait_for_page("main", granted_url));
+    shell::WindowSpec stranger;
+    stranger.label = "autre";
+    stranger.url = loopback_url.toStdString();
+    ASSERT_TRUE(app.shell().create_window(stranger).has_value());
+    ASSERT_TRUE(wait_for_page("autre", loopback_url));
+
+    const QString fetch_twice = QStringLiteral(R"js(
+        const fetchOnce = (address) => new Promise((resolve) => {
+            const request = new XMLHttpRequest();
+            request.open("GET", address);
+            request.responseType = "arraybuffer";
+            request.onload = () => resolve(request.status === 200
+                ? Array.from(new Uint8Array(request.response)) : "status " + request.status);
+            request.onerror = () => resolve("refused");
+            request.send();
+        });
+        return [await fetchOnce(%1), await fetchOnce(%1)];
+    )js");
+    // The page keeps the address from the shell's answer and lets the bridge's own fetch fail.
+    const platform::Json kept = run_async("main", QStringLiteral(R"js(
+        const send = XMLHttpRequest.prototype.send;
+        const open = XMLHttpRequest.prototype.open;
+        let address = null;
+        XMLHttpRequest.prototype.open = function (method, url) {
+            if (address === null) {
+                address = url;
+                this.send = function () { this.onerror(); };
+            }
+            return open.apply(this, arguments);
+        };
+        const failed = await window.ordovanShell.fs.readFile(%1).catch((error) => error);
+        XMLHttpRequest.prototype.open = open;
+        return {address, failed};
+    )js").arg(QString::fromStdString(platform::Json((dir / "sample.bin").string()).dump())));
+    ASSERT_TRUE(kept["address"].is_string()) << kept.dump();
+    EXPECT_EQ(kept["failed"], "failed to read '" + (dir / "sample.bin").string() +
+                                  "': the shell did not hand over the bytes");
+    const QString address = QString::fromStdString(kept["address"].dump());
+
+    EXPECT_EQ(run_async("autre", fetch_twice.arg(address)),
+              platform::Json::parse(R"(["refused","refused"])"));
+    EXPECT_EQ(run_async("main", fetch_twice.arg(address)),
+              platform::Json::parse(R"([[0,1,255,105,115,111,116,111,112,101],"refused"])"));
 }
 
 TEST_F(ShellInWindows, RegistryAnswersAndErrorsSeenFromAPage) {

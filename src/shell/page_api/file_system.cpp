@@ -44,12 +44,6 @@ std::expected<fs::path, std::string> path_argument(const Arguments& arguments,
     return platform::path_from_utf8(*text);
 }
 
-Result read_file(const fs::path& path) {
-    auto bytes = platform::read_regular_file(path, platform::page_read_limit);
-    if (!bytes) return failure("read", path, bytes.error());
-    return Json(platform::base64_encode(*bytes));
-}
-
 Result read_text_file(const fs::path& path) {
     auto text = platform::read_regular_utf8_file(path, platform::page_read_limit);
     if (!text) return failure("read", path, text.error());
@@ -179,7 +173,6 @@ Result call_file_system(std::string_view method, const Json& arguments_json) {
         });
     };
 
-    if (method == "readFile") return one_path(read_file);
     if (method == "readTextFile") return one_path(read_text_file);
     if (method == "writeFile") {
         return one_path([&](const fs::path& path) -> Result {
@@ -205,6 +198,15 @@ Result call_file_system(std::string_view method, const Json& arguments_json) {
     if (method == "rename") return two_paths(rename);
     if (method == "exists") return one_path(exists);
     return std::unexpected(fmt::format("{} is not a method of the shell's page interface", command));
+}
+
+std::expected<std::string, std::string> read_file_bytes(const Json& arguments_json) {
+    const Arguments arguments("fs.readFile", arguments_json);
+    auto path = path_argument(arguments, "path");
+    if (!path) return std::unexpected(path.error());
+    auto bytes = platform::read_regular_file(*path, platform::page_read_limit);
+    if (!bytes) return failure("read", *path, bytes.error());
+    return bytes;
 }
 
 }  // namespace ordovan::shell::page_api

@@ -105,12 +105,26 @@
   const emit = (name, payload) =>
     call("event.emit", { event: String(name), payload: payload === undefined ? null : payload });
 
-  // ---- fs: bytes cross the channel as base64 ----
-  function fromBase64(text) {
-    const binary = atob(text);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-    return bytes;
+  // ---- fs: bytes read are fetched once from the address the shell answers with; bytes
+  // written cross the channel as base64 ----
+  // The engine's fetch() does not read custom schemes; a request does.
+  function fetchBytes(address) {
+    return new Promise((resolve, reject) => {
+      const request = new XMLHttpRequest();
+      request.open("GET", address);
+      request.responseType = "arraybuffer";
+      request.onload = () => (request.status === 200 ? resolve(request.response) : reject());
+      request.onerror = () => reject();
+      request.send();
+    });
+  }
+
+  async function readFile(path) {
+    const address = await call("fs.readFile", { path });
+    const bytes = await fetchBytes(address).catch(() => {
+      throw "failed to read '" + String(path) + "': the shell did not hand over the bytes";
+    });
+    return new Uint8Array(bytes);
   }
 
   function toBase64(data) {
@@ -124,7 +138,7 @@
   }
 
   const fs = {
-    readFile: (path) => call("fs.readFile", { path }).then(fromBase64),
+    readFile,
     readTextFile: (path) => call("fs.readTextFile", { path }),
     writeFile: (path, data) => call("fs.writeFile", { path, data: toBase64(data) }),
     writeTextFile: (path, contents) => call("fs.writeTextFile", { path, contents }),

@@ -9,9 +9,14 @@
 
 #include <optional>
 
+#include "shell/qt/shell_window.h"
+#include "shell/shell.h"
+
 namespace ordovan::shell::qt {
 
 namespace {
+
+const QString handed_files_host = QStringLiteral("files");
 
 // The embedded pages live under this resource folder.
 const QString pages_root = QStringLiteral(":/public/");
@@ -28,12 +33,32 @@ std::optional<QString> resource_for(const QUrl& url) {
 }  // namespace
 
 EmbeddedSchemeHandler::EmbeddedSchemeHandler(std::string fallback_page,
-                                             EmbeddedPagePreparer prepare, QObject* parent)
+                                             EmbeddedPagePreparer prepare,
+                                             std::shared_ptr<page_api::FileHandoff> handoff,
+                                             QObject* parent)
     : QWebEngineUrlSchemeHandler(parent),
       fallback_page_(std::move(fallback_page)),
-      prepare_(std::move(prepare)) {}
+      prepare_(std::move(prepare)),
+      handoff_(std::move(handoff)) {}
 
 void EmbeddedSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+    if (job->requestUrl().host() == handed_files_host) return serve_handed_file(job);
+    serve_page(job);
+}
+
+void EmbeddedSchemeHandler::serve_handed_file(QWebEngineUrlRequestJob* job) {
+    const QString name = job->requestUrl().path().mid(1);
+    auto bytes = handoff_->take(name.toStdString(), origin_of(job->initiator()).toStdString());
+    if (!bytes) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    auto* buffer = new QBuffer(job);
+    buffer->setData(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    job->reply(QByteArrayLiteral("application/octet-stream"), buffer);
+}
+
+void EmbeddedSchemeHandler::serve_page(QWebEngineUrlRequestJob* job) {
     const QString path = resource_for(job->requestUrl())
                              .value_or(pages_root + QString::fromStdString(fallback_page_));
     QFile file(path);
@@ -52,6 +77,12 @@ void EmbeddedSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     auto* buffer = new QBuffer(job);
     buffer->setData(body);
     job->reply(type.name().toUtf8(), buffer);
+}
+
+QString handed_file_address(std::string_view name) {
+    return QString::fromUtf8(embedded_scheme.data(), static_cast<qsizetype>(embedded_scheme.size())) +
+           QStringLiteral("://") + handed_files_host + QStringLiteral("/") +
+           QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 }  // namespace ordovan::shell::qt

@@ -1,9 +1,15 @@
-// Serves the pages compiled into the program on the embedded scheme.
+// Serves the pages compiled into the program on the embedded scheme, and the bytes of files
+// read for a page, each at its own address, to that page alone.
 #pragma once
 
+#include <QString>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <memory>
+#include <string_view>
+
 #include "shell/handlers.h"
+#include "shell/page_api/file_handoff.h"
 
 namespace ordovan::shell::qt {
 
@@ -11,13 +17,20 @@ class EmbeddedSchemeHandler : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
 public:
     EmbeddedSchemeHandler(std::string fallback_page, EmbeddedPagePreparer prepare,
-                          QObject* parent);
+                          std::shared_ptr<page_api::FileHandoff> handoff, QObject* parent);
 
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
 private:
+    void serve_page(QWebEngineUrlRequestJob* job);
+    void serve_handed_file(QWebEngineUrlRequestJob* job);
+
     std::string fallback_page_;
     EmbeddedPagePreparer prepare_;
+    std::shared_ptr<page_api::FileHandoff> handoff_;
 };
+
+// Where the page fetches the bytes handed over under `name`.
+QString handed_file_address(std::string_view name);
 
 }  // namespace ordovan::shell::qt

@@ -12,7 +12,9 @@
 #include "platform/arguments.h"
 #include "shell/page_api/file_system.h"
 #include "shell/page_api/opener.h"
+#include "shell/qt/embedded_scheme.h"
 #include "shell/qt/qt_shell.h"
+#include "shell/qt/shell_window.h"
 
 namespace ordovan::shell::qt {
 
@@ -44,6 +46,20 @@ QThreadPool& file_pool() {
     return *pool;
 }
 
+template <typename Work>
+void run_file_work(std::string member, const Reply& reply, Work work) {
+    file_pool().start([member = std::move(member), reply, work = std::move(work)] {
+        // Anything thrown would end the process inside Qt's pool: it becomes the answer.
+        try {
+            work();
+        } catch (const std::exception& error) {
+            reply.reject(fmt::format("fs.{} failed: {}", member, error.what()));
+        } catch (...) {
+            reply.reject(fmt::format("fs.{} failed", member));
+        }
+    });
+}
+
 void call_app(const QtShell& shell, std::string_view member, const Reply& reply) {
     if (member == "getName") return reply.resolve(Json(shell.definition().name));
     if (member == "getVersion") return reply.resolve(Json(shell.definition().version));
@@ -60,6 +76,19 @@ void open_url(const Json& arguments, const Reply& reply) {
         return reply.reject(fmt::format("the system could not open '{}'", *url));
     }
     reply.resolve(Json(nullptr));
+}
+
+// Bytes go to the page by address: through the channel they would travel as text, copied
+// several times over on the way.
+void read_file(QtShell& shell, ShellWindow& caller, const Json& arguments, const Reply& reply) {
+    const std::string origin = caller.page()->origin().toStdString();
+    run_file_work("readFile", reply, [arguments, origin, handoff = shell.file_handoff(), reply] {
+        auto bytes = page_api::read_file_bytes(arguments);
+        if (!bytes) return reply.reject(bytes.error());
+        auto name = handoff->offer(std::move(*bytes), origin);
+        if (!name) return reply.reject(fmt::format("fs.readFile failed: {}", name.error()));
+        reply.resolve(Json(handed_file_address(*name).toStdString()));
+    });
 }
 
 // Delivered to every window's listeners, the sender's own included.
@@ -86,16 +115,10 @@ void call_page_api(QtShell& shell, ShellWindow& caller, std::string_view method,
     const std::string_view group = method.substr(0, dot);
     const std::string_view member = dot == std::string_view::npos ? "" : method.substr(dot + 1);
     if (group == "app") return call_app(shell, member, reply);
+    if (method == "fs.readFile") return read_file(shell, caller, arguments, reply);
     if (group == "fs") {
-        file_pool().start([member = std::string(member), arguments, reply] {
-            // Anything thrown would end the process inside Qt's pool: it becomes the answer.
-            try {
-                answer(reply, page_api::call_file_system(member, arguments));
-            } catch (const std::exception& error) {
-                reply.reject(fmt::format("fs.{} failed: {}", member, error.what()));
-            } catch (...) {
-                reply.reject(fmt::format("fs.{} failed", member));
-            }
+        run_file_work(std::string(member), reply, [member = std::string(member), arguments, reply] {
+            answer(reply, page_api::call_file_system(member, arguments));
         });
         return;
     }

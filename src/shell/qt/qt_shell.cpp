@@ -75,7 +75,8 @@ void register_embedded_scheme() {
     QWebEngineUrlScheme scheme(QByteArray(embedded_scheme.data(),
                                           static_cast<qsizetype>(embedded_scheme.size())));
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+    // Readable across origins, so that the backend's page can fetch the bytes handed to it.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
@@ -85,7 +86,8 @@ QtShell::QtShell(AppDefinition definition)
     const QByteArray scheme(embedded_scheme.data(), static_cast<qsizetype>(embedded_scheme.size()));
     profile_->installUrlSchemeHandler(
         scheme, new EmbeddedSchemeHandler(definition_.fallback_page,
-                                          definition_.prepare_embedded_page, profile_.get()));
+                                          definition_.prepare_embedded_page, file_handoff_,
+                                          profile_.get()));
     start_up_step("shell: web_profile_ready");
 }
 

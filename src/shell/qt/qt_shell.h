@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/handlers.h"
+#include "shell/page_api/file_handoff.h"
 #include "shell/qt/page_bridge.h"
 #include "shell/shell.h"
 
@@ -36,6 +37,8 @@ public:
     // The open window with this label, or null; on the UI thread.
     ShellWindow* find_shell_window(std::string_view label) const;
     QWebEngineProfile* profile() const { return profile_.get(); }
+    // Bytes read for pages, waiting at their addresses; shared with the file workers.
+    const std::shared_ptr<page_api::FileHandoff>& file_handoff() const { return file_handoff_; }
 
     // From the windows, on the UI thread.
     bool close_requested(ShellWindow& window);
@@ -67,6 +70,8 @@ private:
     // Where Qt would have kept the profile; emptied once the profile has its own folder.
     QString default_profile_path_;
     std::unique_ptr<QWebEngineProfile> profile_;
+    std::shared_ptr<page_api::FileHandoff> file_handoff_ =
+        std::make_shared<page_api::FileHandoff>();
     // A quit has started: the windows are going, nothing reaches pages any more.
     bool ending_ = false;
     bool starting_up_ = true;

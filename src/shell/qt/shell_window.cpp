@@ -149,11 +149,12 @@ bool ShellPage::granted_now() const {
     return granted_;
 }
 
-QString ShellPage::origin() const {
-    const QUrl current = shown_url();
-    return current.scheme() + QStringLiteral("://") + current.host() + QStringLiteral(":") +
-           QString::number(effective_port(current));
+QString origin_of(const QUrl& url) {
+    return url.scheme() + QStringLiteral("://") + url.host() + QStringLiteral(":") +
+           QString::number(effective_port(url));
 }
+
+QString ShellPage::origin() const { return origin_of(shown_url()); }
 
 void ShellPage::reply(const QString& call_id, bool ok, const QString& payload,
                       const QString& caller_origin) {

@@ -20,6 +20,9 @@ namespace ordovan::shell::qt {
 
 class QtShell;
 
+// "scheme://host:port" of an address, with the scheme's default port when it names none.
+QString origin_of(const QUrl& url);
+
 // A page with the command channel. The page script offers it only to pages the window may
 // grant it to, and every message is checked again on arrival.
 class ShellPage : public QWebEnginePage {
