@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
 
@@ -17,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "platform/diagnostics.h"
+#include "platform/memory.h"
 #include "platform/paths.h"
 #include "shell/events.h"
 #include "shell/qt/app_identity.h"
@@ -207,6 +210,13 @@ void QtShell::window_event(const std::string& label, WindowEvent event) {
 void QtShell::forget_window(const std::string& label) {
     std::erase_if(windows_, [&](const auto& entry) {
         return entry.first.isNull() || entry.first->label() == label;
+    });
+    if (ending_) return;
+    // The engine frees a closed page's memory over the next moments, and the allocator would
+    // keep it; a second later the heap gives it back (after the splash, some 25 MiB). Off the
+    // UI thread: a trim of a large heap takes a while.
+    QTimer::singleShot(std::chrono::seconds(1), system_listeners_.get(), [] {
+        QThreadPool::globalInstance()->start([] { platform::return_free_memory(); });
     });
 }
 
