@@ -96,7 +96,10 @@ QtShell::QtShell(AppDefinition definition)
 
 void QtShell::load_deferred_pages() {
     for (const auto& [window, wrapper] : windows_) {
-        if (!window.isNull()) window->page()->load_if_deferred();
+        if (window.isNull()) continue;
+        window->page()->load_if_deferred();
+        // The native window too, while nothing else is going on: showing it later is quicker.
+        (void)window->winId();
     }
 }
 

@@ -50,8 +50,9 @@ public:
     void start_up_step(std::string_view step) const;
     // Until set-up is done: windows made meanwhile report their first load and show.
     bool starting_up() const { return starting_up_; }
-    // Hidden windows of the start-up load their pages after the first page shown has loaded,
-    // so that the two do not share the machine; or earlier, when shown or sent a script.
+    // Hidden windows of the start-up load their pages, and get their native windows, after the
+    // first page shown has loaded, so that the two do not share the machine; or earlier, when
+    // shown or sent a script.
     void load_deferred_pages();
 
     // Builds the main window and the notification-area icon, runs the set-up step; an error
