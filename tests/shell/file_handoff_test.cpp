@@ -44,5 +44,17 @@ TEST(FileHandoff, BytesNobodyFetchedAreDropped) {
     EXPECT_EQ(handoff.take(*name, backend), std::nullopt);
 }
 
+// A page that never fetches what it read cannot pile the files up in the shell's memory.
+TEST(FileHandoff, WaitingBytesAreBounded) {
+    FileHandoff handoff(std::chrono::seconds(30), 10);
+    auto first = handoff.offer("123456", std::string(backend));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(handoff.offer("12345", std::string(backend)),
+              std::unexpected("6 bytes read earlier are still waiting to be fetched"));
+    ASSERT_TRUE(handoff.offer("1234", std::string(backend)));
+    ASSERT_TRUE(handoff.take(*first, backend));
+    EXPECT_TRUE(handoff.offer("123456", std::string(backend)));
+}
+
 }  // namespace
 }  // namespace ordovan::shell::page_api

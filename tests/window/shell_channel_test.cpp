@@ -40,6 +40,10 @@ protected:
             window.received = [];
             window.ordovanShell.event.listen("early", (e) => window.received.push(e.payload));
             </script></body></html>)");
+        server.page("/strict.html", R"(<!DOCTYPE html><html><head>
+            <meta http-equiv="Content-Security-Policy"
+                  content="default-src 'self'; script-src 'self' 'unsafe-inline'">
+            </head><body>strict</body></html>)");
         server.page("/frame.html", R"(<!DOCTYPE html><html><body><script>
             parent.postMessage(typeof window.ordovanShell + "/" + typeof qt, "*");
             </script></body></html>)");
@@ -215,6 +219,19 @@ TEST_F(ShellInWindows, BytesReadGoToTheCallingPageOnlyAndOnlyOnce) {
               platform::Json::parse(R"(["refused","refused"])"));
     EXPECT_EQ(run_async("main", fetch_twice.arg(address)),
               platform::Json::parse(R"([[0,1,255,105,115,111,116,111,112,101],"refused"])"));
+}
+
+// The backend's page may restrict what it connects to; the bytes handed to it still arrive.
+TEST_F(ShellInWindows, BytesReadReachAPageWithAStrictContentPolicy) {
+    TempDir dir;
+    write_file(dir / "sample.bin", "abc");
+    const QString url = QStringLiteral("http://localhost:8001/strict.html");
+    ShellUnderTest app(url.toStdString());
+    ASSERT_TRUE(wait_for_page("main", url));
+    const platform::Json got = run_async("main", QStringLiteral(R"js(
+        return Array.from(await window.ordovanShell.fs.readFile(%1));
+    )js").arg(QString::fromStdString(platform::Json((dir / "sample.bin").string()).dump())));
+    EXPECT_EQ(got, platform::Json::parse("[97,98,99]"));
 }
 
 TEST_F(ShellInWindows, RegistryAnswersAndErrorsSeenFromAPage) {

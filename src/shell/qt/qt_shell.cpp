@@ -78,8 +78,11 @@ void register_embedded_scheme() {
     QWebEngineUrlScheme scheme(QByteArray(embedded_scheme.data(),
                                           static_cast<qsizetype>(embedded_scheme.size())));
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    // Readable across origins, so that the backend's page can fetch the bytes handed to it.
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    // Readable across origins and whatever a page's content security policy allows, so that
+    // the backend's page can fetch the bytes handed to it; the handler gives them to that page
+    // alone.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
+                    QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
