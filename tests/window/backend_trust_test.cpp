@@ -207,11 +207,7 @@ TEST(GrantedWindow, LinkToAnotherLocalPortGetsNothing) {
     // An event, a broadcast from another granted window, and a reply to a call the granted page
     // made before it left.
     ASSERT_TRUE(app.shell().find_window("main")->emit_event("loading-status", "x").has_value());
-    shell::WindowSpec panel;
-    panel.label = "panneau-1";
-    panel.url = "http://localhost:8001/page.html";
-    ASSERT_TRUE(app.shell().create_window(panel).has_value());
-    ASSERT_TRUE(wait_for_page("panneau-1", QStringLiteral("http://localhost:8001/page.html")));
+    ASSERT_TRUE(app.open_window("panneau-1", QStringLiteral("http://localhost:8001/page.html")));
     run_async("panneau-1",
               QStringLiteral("return await window.ordovanShell.event.emit('hello', {a: 1});"));
     main_window->page()->reply(QStringLiteral("1"), true, QStringLiteral("\"secret\""), caller);

@@ -283,11 +283,7 @@ TEST_F(PageInterface, DialogsAreModalToTheCallerAndAnswerWhatTheUserChose) {
 TEST_F(PageInterface, EventsRoundTripBetweenWindowsAndWindowNotificationsArrive) {
     ShellUnderTest app(page_url.toStdString());
     ASSERT_TRUE(wait_for_page("main", page_url));
-    shell::WindowSpec panel;
-    panel.label = "panneau-1";
-    panel.url = page_url.toStdString();
-    ASSERT_TRUE(app.shell().create_window(panel).has_value());
-    ASSERT_TRUE(wait_for_page("panneau-1", page_url));
+    ASSERT_TRUE(app.open_window("panneau-1", page_url));
     const QString listen = QStringLiteral(R"js(
         window.seen = [];
         const shell = window.ordovanShell;

@@ -56,11 +56,7 @@ TEST_F(ShellInWindows, PlaceholderAndFallbackPages) {
     EXPECT_EQ(evaluate("main", QStringLiteral("document.body.innerText"))->toString(),
               QStringLiteral("Loading Ordovan..."));
     // An edition without a splash page of its own gets the placeholder.
-    shell::WindowSpec unknown;
-    unknown.label = "autre";
-    unknown.url = "ordovan://app/splash_lab_custom.html";
-    ASSERT_TRUE(app.shell().create_window(unknown).has_value());
-    ASSERT_TRUE(wait_for_page("autre", QStringLiteral("ordovan://app/splash_lab_custom.html")));
+    ASSERT_TRUE(app.open_window("autre", QStringLiteral("ordovan://app/splash_lab_custom.html")));
     EXPECT_EQ(evaluate("autre", QStringLiteral("document.body.innerText"))->toString(),
               QStringLiteral("Loading Ordovan..."));
 
@@ -123,11 +119,7 @@ TEST_F(ShellInWindows, GrantFollowsHostAndWindow) {
     EXPECT_EQ(shell_object_type("main"), "object/object");
     EXPECT_EQ(shell_object_type("splashscreen"), "object/object");  // embedded page
 
-    shell::WindowSpec other;
-    other.label = "autre";
-    other.url = granted_url.toStdString();
-    ASSERT_TRUE(app.shell().create_window(other).has_value());
-    ASSERT_TRUE(wait_for_page("autre", granted_url));
+    ASSERT_TRUE(app.open_window("autre", granted_url));
     EXPECT_EQ(shell_object_type("autre"), "undefined/undefined");
 
     shell_window("main")->page()->setUrl(QUrl(loopback_url));
@@ -176,11 +168,7 @@ TEST_F(ShellInWindows, BytesReadGoToTheCallingPageOnlyAndOnlyOnce) {
     write_file(dir / "sample.bin", std::string("\0\x01\xFFisotope", 10));
     ShellUnderTest app(granted_url.toStdString());
     ASSERT_TRUE(wait_for_page("main", granted_url));
-    shell::WindowSpec stranger;
-    stranger.label = "autre";
-    stranger.url = loopback_url.toStdString();
-    ASSERT_TRUE(app.shell().create_window(stranger).has_value());
-    ASSERT_TRUE(wait_for_page("autre", loopback_url));
+    ASSERT_TRUE(app.open_window("autre", loopback_url));
 
     const QString fetch_twice = QStringLiteral(R"js(
         const fetchOnce = (address) => new Promise((resolve) => {

@@ -148,6 +148,13 @@ ShellUnderTest::ShellUnderTest(const std::string& main_url, bool main_visible,
     if (auto started = shell_->start(); !started) throw std::runtime_error(started.error());
 }
 
+bool ShellUnderTest::open_window(const std::string& label, const QString& url) {
+    shell::WindowSpec spec;
+    spec.label = label;
+    spec.url = url.toStdString();
+    return shell_->create_window(spec).has_value() && wait_for_page(label, url);
+}
+
 ShellUnderTest::~ShellUnderTest() {
     // A backend started by the test ends with it.
     {

@@ -85,6 +85,9 @@ public:
     shell::qt::QtShell& shell() { return *shell_; }
     main::Application& application() { return *application_; }
 
+    // Opens another window of the shell on `url`; whether it opened and its page loaded.
+    bool open_window(const std::string& label, const QString& url);
+
 private:
     std::unique_ptr<main::Application> application_;
     std::unique_ptr<shell::qt::QtShell> shell_;
