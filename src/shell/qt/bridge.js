@@ -107,10 +107,12 @@
 
   // ---- fs: bytes read are fetched once from the address the shell answers with; bytes
   // written cross the channel as base64 ----
-  // The engine's fetch() does not read custom schemes; a request does.
+  // The engine's fetch() does not read custom schemes; a request does. Taken before the page's
+  // own scripts run, so that a library replacing XMLHttpRequest later changes nothing here.
+  const PageRequest = XMLHttpRequest;
   function fetchBytes(address) {
     return new Promise((resolve, reject) => {
-      const request = new XMLHttpRequest();
+      const request = new PageRequest();
       request.open("GET", address);
       request.responseType = "arraybuffer";
       request.onload = () => (request.status === 200 ? resolve(request.response) : reject());
