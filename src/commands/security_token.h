@@ -6,14 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/random.h"
+
 namespace ordovan::commands {
 
-inline constexpr std::string_view security_token_alphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+inline constexpr std::string_view security_token_alphabet = platform::random_text_alphabet;
 inline constexpr std::size_t security_token_length = 43;
-
-// `length` characters drawn uniformly from the alphabet by the OS generator.
-std::expected<std::string, std::string> random_token_text(std::size_t length);
 
 // Deliberately has no stream or format support: the value leaves only through value().
 class SecurityToken {

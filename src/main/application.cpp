@@ -16,6 +16,7 @@
 #include "menu/menu_dispatch.h"
 #include "platform/diagnostics.h"
 #include "platform/process.h"
+#include "platform/random.h"
 #include "windows/panel_close_event.h"
 
 namespace ordovan::main {
@@ -38,7 +39,7 @@ shell::WindowSpec splash_window_spec(const editions::EditionManifest& edition) {
 
 // Each embedded page load gets its own nonce for its inline style.
 std::string serve_embedded_page(std::string_view /*page_name*/, std::string_view html) {
-    auto nonce = commands::random_token_text(22);
+    auto nonce = platform::random_text(22);
     return prepare_embedded_page(html, nonce.value_or("unavailable"));
 }
 

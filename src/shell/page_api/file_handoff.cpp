@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/security_token.h"
+#include "platform/random.h"
 
 namespace ordovan::shell::page_api {
 
@@ -17,7 +17,7 @@ FileHandoff::FileHandoff(Clock::duration keep_for, std::size_t most_waiting)
     : keep_for_(keep_for), most_waiting_(most_waiting) {}
 
 std::expected<std::string, std::string> FileHandoff::offer(std::string bytes, std::string origin) {
-    auto name = commands::random_token_text(name_length);
+    auto name = platform::random_text(name_length);
     if (!name) return std::unexpected(name.error());
     const auto now = Clock::now();
     std::lock_guard lock(mutex_);
