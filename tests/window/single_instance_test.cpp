@@ -58,10 +58,13 @@ Launch launch(const fs::path& dir, const std::string& name) {
     return {std::move(*started), output};
 }
 
+// The start-up is over once the main window shows its page and has reported that page loaded;
+// the two can come in either order, and nothing of the start-up is traced after both.
 bool handed_over_to_its_page() {
     return eventually([] {
-        return contents_of(user_folder() / "logs" / "boot.log").find("fastapi_thread: main_window_shown") !=
-               std::string::npos;
+        const std::string trace = contents_of(user_folder() / "logs" / "boot.log");
+        return trace.contains("fastapi_thread: main_window_shown") &&
+               trace.contains("shell: first_page_loaded label=main");
     });
 }
 
