@@ -9,6 +9,10 @@ std::string embedded_page_url(std::string_view page_name) {
     return fmt::format("{}://app/{}", embedded_scheme, page_name);
 }
 
+std::string handed_file_url(std::string_view name) {
+    return fmt::format("{}://{}/{}", embedded_scheme, handed_files_host, name);
+}
+
 void Reply::resolve(const platform::Json& value) const {
     // Invalid UTF-8 in a value cannot reach the page as JSON; it becomes the error instead.
     auto text = platform::to_compact_json(value);

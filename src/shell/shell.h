@@ -51,9 +51,12 @@ struct Monitor {
     bool operator==(const Monitor&) const = default;
 };
 
-// Pages compiled into the program are addressed by name on their own scheme.
+// Pages compiled into the program are addressed by name on their own scheme; bytes handed to
+// a page wait there too, each under its own name on a host of their own.
 inline constexpr std::string_view embedded_scheme = "ordovan";
+inline constexpr std::string_view handed_files_host = "files";
 std::string embedded_page_url(std::string_view page_name);
+std::string handed_file_url(std::string_view name);
 
 struct WindowSpec {
     std::string label;

@@ -16,8 +16,6 @@ namespace ordovan::shell::qt {
 
 namespace {
 
-const QString handed_files_host = QStringLiteral("files");
-
 // The embedded pages live under this resource folder.
 const QString pages_root = QStringLiteral(":/public/");
 
@@ -42,7 +40,9 @@ EmbeddedSchemeHandler::EmbeddedSchemeHandler(std::string fallback_page,
       handoff_(std::move(handoff)) {}
 
 void EmbeddedSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-    if (job->requestUrl().host() == handed_files_host) return serve_handed_file(job);
+    const QLatin1String files_host(handed_files_host.data(),
+                                   static_cast<qsizetype>(handed_files_host.size()));
+    if (job->requestUrl().host() == files_host) return serve_handed_file(job);
     serve_page(job);
 }
 
@@ -77,12 +77,6 @@ void EmbeddedSchemeHandler::serve_page(QWebEngineUrlRequestJob* job) {
     auto* buffer = new QBuffer(job);
     buffer->setData(body);
     job->reply(type.name().toUtf8(), buffer);
-}
-
-QString handed_file_address(std::string_view name) {
-    return QString::fromUtf8(embedded_scheme.data(), static_cast<qsizetype>(embedded_scheme.size())) +
-           QStringLiteral("://") + handed_files_host + QStringLiteral("/") +
-           QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 }  // namespace ordovan::shell::qt

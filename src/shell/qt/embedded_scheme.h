@@ -2,11 +2,9 @@
 // read for a page, each at its own address, to that page alone.
 #pragma once
 
-#include <QString>
 #include <QWebEngineUrlSchemeHandler>
 
 #include <memory>
-#include <string_view>
 
 #include "shell/handlers.h"
 #include "shell/page_api/file_handoff.h"
@@ -29,8 +27,5 @@ private:
     EmbeddedPagePreparer prepare_;
     std::shared_ptr<page_api::FileHandoff> handoff_;
 };
-
-// Where the page fetches the bytes handed over under `name`.
-QString handed_file_address(std::string_view name);
 
 }  // namespace ordovan::shell::qt

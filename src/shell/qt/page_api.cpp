@@ -12,9 +12,9 @@
 #include "platform/arguments.h"
 #include "shell/page_api/file_system.h"
 #include "shell/page_api/opener.h"
-#include "shell/qt/embedded_scheme.h"
 #include "shell/qt/qt_shell.h"
 #include "shell/qt/shell_window.h"
+#include "shell/shell.h"
 
 namespace ordovan::shell::qt {
 
@@ -87,7 +87,7 @@ void read_file(QtShell& shell, ShellWindow& caller, const Json& arguments, const
         if (!bytes) return reply.reject(bytes.error());
         auto name = handoff->offer(std::move(*bytes), origin);
         if (!name) return reply.reject(fmt::format("fs.readFile failed: {}", name.error()));
-        reply.resolve(Json(handed_file_address(*name).toStdString()));
+        reply.resolve(Json(handed_file_url(*name)));
     });
 }
 
