@@ -236,10 +236,14 @@ TEST(QuitProbe, ClosesTheMainWindowByLabel) {
     ASSERT_TRUE(wait_until(handed_over, 60s));
     std::ofstream(*platform::environment_variable("ORDOVAN_QUIT_PROBE_FILE"))
         << *backend_id(app);
+    // The hand-over only asked for the interface; the page that closes must be the one that has
+    // the shell's interface.
+    ASSERT_TRUE(wait_for_page("main", interface_url));
     ASSERT_TRUE(config::set_close_behavior(config::ui_state_path(), "quitter").has_value());
-    (void)run_async("main", QStringLiteral(
+    const platform::Json outcome = run_async("main", QStringLiteral(
         "return window.ordovanShell.invoke('fenetre_panneau_fermer', {label: 'main'});"));
-    ADD_FAILURE() << "the process should have ended";
+    wait_until([] { return false; }, 60s);
+    ADD_FAILURE() << "the process should have ended; the call answered " << outcome.dump();
 }
 
 TEST(QuitProbe, QuitsFromTheTrayWithoutABackend) {
