@@ -5,9 +5,12 @@
 // id to RECORDS/relaunched.pid and its backend's to RECORDS/second-backend.pid, then has the
 // page relay a local-API request through the channel; the page writes the answer, or the
 // error, to RECORDS/relay.json. That run then waits to be ended.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -43,6 +46,19 @@ std::string relay_script(const fs::path& answer_file) {
            " { path: " + path + ", content: JSON.stringify(answer) }); })();";
 }
 
+// The hand-over has only asked for the interface, which may still be loading: the script is
+// offered again until the interface page has run it once, or until `done`.
+void run_in_the_interface(shell::Window& window, const std::string& interface_url,
+                          const std::string& script, const std::function<bool()>& done) {
+    const std::string once = "if (location.href.startsWith(" + platform::Json(interface_url).dump() +
+                             ") && document.readyState === 'complete' && !window.probeAsked) {"
+                             " window.probeAsked = true; " + script + " }";
+    for (int attempt = 0; attempt < 300 && !done(); ++attempt) {
+        (void)window.eval(once);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,15 +78,19 @@ int main(int argc, char** argv) {
         main::LauncherSettings settings = main::launcher_settings();
         settings.application_folder = fs::path(ORDOVAN_PROGRAM).parent_path();
         const std::shared_future<main::StartUpWindows> windows = inputs.windows;
+        const std::string interface_url = settings.endpoint.interface_url;
         main::fastapi_thread(settings, std::move(inputs));
         const std::shared_ptr<shell::Window> main_window = windows.get().main;
         const std::string backend = backend_id(application.backend());
         if (!relaunched) {
             write_text(records / "first-backend.pid", backend);
-            (void)main_window->eval("window.ordovanShell.invoke('relaunch_app');");
+            // This run ends with the relaunch.
+            run_in_the_interface(*main_window, interface_url,
+                                 "window.ordovanShell.invoke('relaunch_app');", [] { return false; });
         } else {
             write_text(records / "second-backend.pid", backend);
-            (void)main_window->eval(relay_script(records / "relay.json"));
+            run_in_the_interface(*main_window, interface_url, relay_script(records / "relay.json"),
+                                 [&] { return fs::exists(records / "relay.json"); });
         }
     };
     return shell::qt::run_qt_shell(argc, argv, application.definition(std::move(attachments)));
