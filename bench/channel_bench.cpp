@@ -6,7 +6,6 @@
 //   tests/window/run_isolated build/bench/bench_channel [ROUNDS]
 #include <QApplication>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEnginePage>
@@ -111,8 +110,7 @@ Q_SIGNALS:
 };
 
 int main(int argc, char** argv) {
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
-    shell::qt::register_embedded_scheme();
+    shell::qt::prepare_web_engine();
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
 

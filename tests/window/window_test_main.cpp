@@ -1,7 +1,6 @@
 // Entry point of the real-window test programs: one QApplication for the process, created
 // the way the ordovan program creates it.
 #include <QApplication>
-#include <QLoggingCategory>
 
 #include <gtest/gtest.h>
 
@@ -9,8 +8,7 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
-    ordovan::shell::qt::register_embedded_scheme();
+    ordovan::shell::qt::prepare_web_engine();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     return RUN_ALL_TESTS();

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QQuickWindow>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QThreadPool>
@@ -19,6 +20,8 @@
 #include <fmt/format.h>
 
 #include "platform/diagnostics.h"
+#include "platform/environment.h"
+#include "platform/graphics.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "shell/events.h"
@@ -72,8 +75,6 @@ std::unique_ptr<QWebEngineProfile> web_profile(const std::filesystem::path& fold
     return profile;
 }
 
-}  // namespace
-
 void register_embedded_scheme() {
     QWebEngineUrlScheme scheme(QByteArray(embedded_scheme.data(),
                                           static_cast<qsizetype>(embedded_scheme.size())));
@@ -85,6 +86,22 @@ void register_embedded_scheme() {
                     QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
+
+// Without graphics hardware, GL is carried out by the processor, and composing the pages through
+// it only adds work: the engine then composes in software, which shows the same pages sooner and
+// keeps less memory. Chromium offers no WebGL on such a renderer either way. A choice made in
+// the environment stands.
+void choose_rendering() {
+    if (platform::environment_variable("QT_QUICK_BACKEND") ||
+        platform::environment_variable("QSG_RHI_BACKEND")) {
+        return;
+    }
+    if (!platform::graphics_hardware_available()) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+}
+
+}  // namespace
 
 QtShell::QtShell(AppDefinition definition)
     : definition_(std::move(definition)),
@@ -353,12 +370,17 @@ std::expected<void, std::string> QtShell::start() {
     return done;
 }
 
-namespace {
-
-int run_application(int argc, char** argv, AppDefinition definition) {
+void prepare_web_engine() {
     // WebEngine describes its GL set-up at every start; the shell's output is its own lines.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     register_embedded_scheme();
+    choose_rendering();
+}
+
+namespace {
+
+int run_application(int argc, char** argv, AppDefinition definition) {
+    prepare_web_engine();
     QApplication app(argc, argv);
     if (definition.handlers.start_up_step) {
         definition.handlers.start_up_step("shell: qt_application_ready");

@@ -83,8 +83,9 @@ private:
     std::unique_ptr<QObject> system_listeners_ = std::make_unique<QObject>();
 };
 
-// Registers the embedded-page scheme; must run before the QApplication exists.
-void register_embedded_scheme();
+// What the web engine takes once, before the QApplication exists: the embedded-page scheme, and
+// how the windows are drawn.
+void prepare_web_engine();
 
 // Creates the application, the shell and its windows, runs set-up and the event loop. After a
 // quit, the windows and the web engine are taken down so that the engine writes what pages
