@@ -236,8 +236,8 @@ TEST(QuitProbe, ClosesTheMainWindowByLabel) {
     ASSERT_TRUE(wait_until(handed_over, 60s));
     std::ofstream(*platform::environment_variable("ORDOVAN_QUIT_PROBE_FILE"))
         << *backend_id(app);
-    // The hand-over only asked for the interface; the page that closes must be the one that has
-    // the shell's interface.
+    // The hand-over has only asked for the interface: the call must come from the interface's
+    // page, which has the shell's channel.
     ASSERT_TRUE(wait_for_page("main", interface_url));
     ASSERT_TRUE(config::set_close_behavior(config::ui_state_path(), "quitter").has_value());
     const platform::Json outcome = run_async("main", QStringLiteral(

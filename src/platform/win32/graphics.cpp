@@ -28,7 +28,8 @@ bool renders_in_software(const DXGI_ADAPTER_DESC1& adapter) {
 
 bool graphics_hardware_available() {
     IDXGIFactory1* created = nullptr;
-    // Without an answer, the machine is taken to have what Windows machines have.
+    // Without an answer, the machine is taken to have graphics hardware, as most Windows
+    // machines do.
     if (FAILED(CreateDXGIFactory1(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(&created)))) {
         return true;
     }
