@@ -38,9 +38,9 @@ struct CommandContext {
     // Where the backend's local API answers.
     std::string backend_host = "127.0.0.1";
     int backend_port = 8001;
-    // Checked before every request that carries the token or the user's data; none in tests
-    // whose backend is a server of their own.
-    platform::PortGuard backend_guard;
+    // What every request that carries the token or the user's data is checked against; none in
+    // tests whose backend is a server of their own.
+    platform::BackendChecks backend_checks;
 };
 
 // One call as its body sees it.

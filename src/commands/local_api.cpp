@@ -36,13 +36,19 @@ struct RelayError {
 std::string failure_text(platform::HttpFailure::Kind kind) {
     using Kind = platform::HttpFailure::Kind;
     switch (kind) {
-        case Kind::no_connection: return "connection refused or timed out";
-        case Kind::send_failed: return "the request could not be sent";
-        case Kind::timed_out: return "no complete reply before the read time-out";
-        case Kind::read_failed: return "the reply was cut short";
+        case Kind::no_connection:
+            return "connection refused or timed out";
+        case Kind::send_failed:
+            return "the request could not be sent";
+        case Kind::timed_out:
+            return "no complete reply before the read time-out";
+        case Kind::read_failed:
+            return "the reply was cut short";
         case Kind::too_large:
             return fmt::format("the reply is larger than the limit of {} bytes",
                                max_relay_reply_size);
+        case Kind::peer_refused:
+            return "the connection did not reach the backend";
     }
     return "the reply was cut short";
 }
@@ -53,19 +59,32 @@ std::string url_of(const LocalApi& api, std::string_view path) {
 
 std::string_view reason_phrase(int status) {
     switch (status) {
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 409: return "Conflict";
-        case 422: return "Unprocessable Entity";
-        case 429: return "Too Many Requests";
-        case 500: return "Internal Server Error";
-        case 502: return "Bad Gateway";
-        case 503: return "Service Unavailable";
-        case 504: return "Gateway Timeout";
-        default: return "";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 409:
+            return "Conflict";
+        case 422:
+            return "Unprocessable Entity";
+        case 429:
+            return "Too Many Requests";
+        case 500:
+            return "Internal Server Error";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        case 504:
+            return "Gateway Timeout";
+        default:
+            return "";
     }
 }
 
@@ -79,9 +98,11 @@ std::string status_text(int status) {
 // Sends the request; the body's JSON, or the client's or reader's error text. The reply is
 // read within the read limit and up to max_relay_reply_size bytes.
 std::expected<Json, RelayError> send(const LocalApi& api, const Request& request,
-                                      const TimeLimits& limits) {
-    if (auto ours = api.guard ? api.guard() : std::expected<void, std::string>{}; !ours) {
-        return std::unexpected(RelayError{false, std::move(ours.error())});
+                                     const TimeLimits& limits) {
+    if (api.checks.before_connecting) {
+        if (auto up = api.checks.before_connecting(); !up) {
+            return std::unexpected(RelayError{false, std::move(up.error())});
+        }
     }
     platform::HttpRequest sent{
         .host = api.host,
@@ -91,12 +112,16 @@ std::expected<Json, RelayError> send(const LocalApi& api, const Request& request
         .headers = {{"X-Ordovan-Token", api.token}},
         .limits = {limits.connect, limits.read, limits.write, limits.connect + limits.read},
         .max_body_size = max_relay_reply_size,
+        .check_peer = api.checks.connected,
     };
     if (request.body) {
         sent.body = request.body->dump();
         sent.content_type = "application/json";
     }
     const auto reply = platform::send_http_request(sent);
+    if (!reply && reply.error().kind == platform::HttpFailure::Kind::peer_refused) {
+        return std::unexpected(RelayError{false, reply.error().refusal});
+    }
     const std::string url = url_of(api, request.path);
     const int answered_status = reply ? reply->status : reply.error().status.value_or(0);
     if (answered_status >= 400) {
@@ -166,13 +191,14 @@ std::expected<Json, std::string> get_pending_authorizations(const LocalApi& api)
 }
 
 std::expected<bool, std::string> resolve_authorization(const LocalApi& api,
-                                                       std::string_view client_id,
-                                                       bool authorized, bool remember) {
+                                                       std::string_view client_id, bool authorized,
+                                                       bool remember) {
     Json body = Json::object();
     body["client_id"] = std::string(client_id);
     body["authorized"] = authorized;
     body["remember"] = remember;
-    return boolean_of(send(api, {"POST", "/api/local/authorize-client", body}, relay_limits(api)), "authorized");
+    return boolean_of(send(api, {"POST", "/api/local/authorize-client", body}, relay_limits(api)),
+                      "authorized");
 }
 
 std::expected<Json, std::string> get_api_access_config(const LocalApi& api) {
@@ -182,7 +208,8 @@ std::expected<Json, std::string> get_api_access_config(const LocalApi& api) {
 std::expected<bool, std::string> set_api_access_mode(const LocalApi& api, std::string_view mode) {
     Json body = Json::object();
     body["mode"] = std::string(mode);
-    return boolean_of(send(api, {"POST", "/api/local/api-access-config", body}, relay_limits(api)), "success");
+    return boolean_of(send(api, {"POST", "/api/local/api-access-config", body}, relay_limits(api)),
+                      "success");
 }
 
 std::expected<bool, std::string> revoke_api_client(const LocalApi& api,

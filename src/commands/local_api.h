@@ -19,8 +19,8 @@ struct LocalApi {
     std::string token;  // sent only in the X-Ordovan-Token header of these requests
     // How long the relays other than get_pending_authorizations wait for a reply.
     std::chrono::milliseconds reply_time_limit = std::chrono::seconds(30);
-    // When set, a request is sent only once it passes.
-    platform::PortGuard guard;
+    // A request goes out only once these pass.
+    platform::BackendChecks checks;
 };
 
 // The most a relay reads of a reply; the backend's lists are far smaller.
@@ -29,12 +29,11 @@ inline constexpr std::size_t max_relay_reply_size = std::size_t{1} << 20;
 // The backend's list, or {"pending": []} when it cannot be had; bounded in time.
 std::expected<platform::Json, std::string> get_pending_authorizations(const LocalApi& api);
 std::expected<bool, std::string> resolve_authorization(const LocalApi& api,
-                                                       std::string_view client_id,
-                                                       bool authorized, bool remember);
+                                                       std::string_view client_id, bool authorized,
+                                                       bool remember);
 std::expected<platform::Json, std::string> get_api_access_config(const LocalApi& api);
 std::expected<bool, std::string> set_api_access_mode(const LocalApi& api, std::string_view mode);
-std::expected<bool, std::string> revoke_api_client(const LocalApi& api,
-                                                   std::string_view client_id);
+std::expected<bool, std::string> revoke_api_client(const LocalApi& api, std::string_view client_id);
 
 // Percent-encodes everything but the unreserved characters, so the text is one path segment.
 std::string encode_path_segment(std::string_view text);

@@ -61,8 +61,37 @@ std::expected<void, std::string> check_backend_holds_port(BackendProcess& backen
     return {};
 }
 
-platform::PortGuard backend_port_guard(BackendProcess& backend, int port) {
-    return [&backend, port] { return check_backend_holds_port(backend, port); };
+std::expected<void, std::string> check_connection_is_backends(
+    BackendProcess& backend, const platform::ConnectionEnds& ends) {
+    const int port = ends.remote_port;
+    auto holders = platform::connection_server_holders(ends);
+    if (!holders) {
+        return std::unexpected(
+            fmt::format("Impossible de vérifier le port {} : {}", port, holders.error()));
+    }
+    // Not taken from the listener's queue yet: whoever listens on the port will take it.
+    if (holders->empty()) return check_backend_holds_port(backend, port);
+    std::optional<platform::ProcessId> id;
+    {
+        std::scoped_lock lock(backend.lock);
+        if (backend.process && platform::process_running(backend.process->id())) {
+            id = backend.process->id();
+        }
+    }
+    const std::vector<platform::ProcessId> tree =
+        id ? platform::process_tree(*id) : std::vector<platform::ProcessId>{};
+    for (const platform::PortHolder& holder : *holders) {
+        if (!holder.id || std::ranges::find(tree, *holder.id) == tree.end()) {
+            return std::unexpected(foreign_holder_text(port, holder));
+        }
+    }
+    return {};
+}
+
+platform::BackendChecks backend_checks(BackendProcess& backend) {
+    return {.before_connecting = {}, .connected = [&backend](const platform::ConnectionEnds& ends) {
+                return check_connection_is_backends(backend, ends);
+            }};
 }
 
 std::expected<bool, std::string> free_port_of_leftover_backends(

@@ -20,8 +20,13 @@ std::expected<void, std::string> check_port_is_backends(int port, platform::Proc
 // ended, a held port is somebody else's.
 std::expected<void, std::string> check_backend_holds_port(BackendProcess& backend, int port);
 
-// A guard for the requests to the backend that carry the token or the user's data.
-platform::PortGuard backend_port_guard(BackendProcess& backend, int port);
+// The server end of the connection whose client end is `ends` is held by the recorded backend
+// or one of its descendants; otherwise the text names the port and the holder.
+std::expected<void, std::string> check_connection_is_backends(BackendProcess& backend,
+                                                              const platform::ConnectionEnds& ends);
+
+// The checks for the requests to the backend that carry the token or the user's data.
+platform::BackendChecks backend_checks(BackendProcess& backend);
 
 // Before our backend starts: leftover backends of ours are swept off the port (true when there
 // were any); anyone else's holder is an error, and nothing must be started.

@@ -14,11 +14,16 @@ constexpr const char* run_path = "/api/nexus/ombrel/run";
 std::string failure_text(platform::HttpFailure::Kind kind) {
     using Kind = platform::HttpFailure::Kind;
     switch (kind) {
-        case Kind::no_connection: return "connection refused or timed out";
-        case Kind::send_failed: return "the request could not be sent";
-        case Kind::timed_out: return "no complete reply before the time limit";
+        case Kind::no_connection:
+            return "connection refused or timed out";
+        case Kind::send_failed:
+            return "the request could not be sent";
+        case Kind::timed_out:
+            return "no complete reply before the time limit";
         case Kind::read_failed:
-        case Kind::too_large: return "the reply was cut short";
+        case Kind::too_large:
+        case Kind::peer_refused:
+            return "the reply was cut short";
     }
     return "the reply was cut short";
 }
@@ -27,8 +32,10 @@ std::string failure_text(platform::HttpFailure::Kind kind) {
 
 std::expected<RunStep, std::string> run_on_davaz(const DavazEndpoint& endpoint,
                                                  const std::string& lowered_model) {
-    if (auto ours = endpoint.guard ? endpoint.guard() : std::expected<void, std::string>{}; !ours) {
-        return std::unexpected("Davaz est injoignable : " + ours.error());
+    if (endpoint.checks.before_connecting) {
+        if (auto up = endpoint.checks.before_connecting(); !up) {
+            return std::unexpected("Davaz est injoignable : " + up.error());
+        }
     }
     const auto limit = endpoint.time_limit;
     const auto reply = platform::send_http_request({
@@ -39,7 +46,11 @@ std::expected<RunStep, std::string> run_on_davaz(const DavazEndpoint& endpoint,
         .body = lowered_model,
         .content_type = "application/json",
         .limits = {limit, limit, limit, limit},
+        .check_peer = endpoint.checks.connected,
     });
+    if (!reply && reply.error().kind == platform::HttpFailure::Kind::peer_refused) {
+        return std::unexpected("Davaz est injoignable : " + reply.error().refusal);
+    }
     if (!reply) {
         return std::unexpected(fmt::format(
             "Davaz est injoignable : error sending request for url (http://{}:{}{}): {}",

@@ -15,8 +15,8 @@ struct DavazEndpoint {
     int port = 8001;
     // For the whole request, from connecting to the reply's last byte.
     std::chrono::milliseconds time_limit = std::chrono::seconds(600);
-    // When set, the model is sent only once it passes.
-    platform::PortGuard guard;
+    // The model goes out only once these pass.
+    platform::BackendChecks checks;
 };
 
 // What a run step gives the run's reply.

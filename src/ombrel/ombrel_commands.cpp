@@ -87,7 +87,7 @@ CommandResult ombrel_executer_command(const CommandRequest& request) {
     const RunRequest run{*jeton, std::move(*source), std::move(*profil), std::move(*moteur),
                          conserver->value_or(false)};
     DavazEndpoint davaz{request.context.backend_host, request.context.backend_port};
-    davaz.guard = request.context.backend_guard;
+    davaz.checks = request.context.backend_checks;
     return tool_work(request, [&] { return ombrel_executer(run, davaz); });
 }
 

@@ -1,10 +1,12 @@
-// One HTTP/1.1 request to a local server and its reply: cpp-httplib on POSIX, WinHTTP on
-// Windows. Each request opens a connection of its own; none is reused.
+// One HTTP/1.1 request to a local server and its reply: POSIX sockets, or WinHTTP on Windows.
+// Each request opens a connection of its own; none is reused. Whom the connection reached can be
+// checked before a byte of the request is sent.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -21,6 +23,17 @@ struct HttpLimits {
     std::optional<std::chrono::milliseconds> total;
 };
 
+// The two ends of a TCP connection as the client sees them.
+struct ConnectionEnds {
+    std::string local_address;  // numeric, "127.0.0.1" or "::1"
+    int local_port = 0;
+    std::string remote_address;
+    int remote_port = 0;
+};
+
+// Asked once the connection is made, before the request is sent: an error ends the request.
+using PeerCheck = std::function<std::expected<void, std::string>(const ConnectionEnds&)>;
+
 struct HttpRequest {
     std::string host;
     int port = 0;
@@ -32,6 +45,7 @@ struct HttpRequest {
     HttpLimits limits;
     // A longer reply body is not read further: the request fails with too_large.
     std::size_t max_body_size = std::numeric_limits<std::size_t>::max();
+    PeerCheck check_peer;
 };
 
 struct HttpReply {
@@ -46,10 +60,13 @@ struct HttpFailure {
         timed_out,      // no complete reply within the read limit or the total limit
         read_failed,    // the connection broke before the reply was whole
         too_large,      // the body is longer than max_body_size
+        peer_refused,   // the peer check refused whom the connection reached; nothing was sent
     };
     Kind kind;
     // The reply's status when its headers had come in before the failure.
     std::optional<int> status;
+    // Why the peer check refused.
+    std::string refusal;
 };
 
 std::expected<HttpReply, HttpFailure> send_http_request(const HttpRequest& request);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/http_client.h"
 #include "platform/process.h"
 
 namespace ordovan::platform {
@@ -23,10 +24,21 @@ struct PortHolder {
 // port: sockets bound to those addresses and to the wildcard addresses of both families.
 std::expected<std::vector<PortHolder>, std::string> loopback_port_holders(int port);
 
+// The holders of the server end of the loopback connection whose client end is `ends`: whom the
+// connection reached, whatever listens on the port now. None while the connection still waits
+// in the listening socket's queue, to be taken by whoever listens.
+std::expected<std::vector<PortHolder>, std::string> connection_server_holders(
+    const ConnectionEnds& ends);
+
 // The process, its descendants, and (POSIX) the members of the process group it leads.
 std::vector<ProcessId> process_tree(ProcessId root);
 
-// Checks who holds the backend's port before a request that must reach the backend only.
-using PortGuard = std::function<std::expected<void, std::string>()>;
+// What a request that must reach the backend only is checked against: before it connects (a
+// backend known to be down fails it at once, with the reason), and once connected (whom the
+// connection reached).
+struct BackendChecks {
+    std::function<std::expected<void, std::string>()> before_connecting;
+    PeerCheck connected;
+};
 
 }  // namespace ordovan::platform

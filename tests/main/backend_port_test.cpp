@@ -4,12 +4,14 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <thread>
 
 #include <fmt/format.h>
 
+#include "platform/http_client.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "support/local_server.h"
@@ -28,7 +30,9 @@ std::string this_program() {
     return platform::executable_path().value().filename().string().substr(0, 15);
 }
 
-ProcessId this_process() { return static_cast<ProcessId>(::getpid()); }
+ProcessId this_process() {
+    return static_cast<ProcessId>(::getpid());
+}
 
 // A server of this test program: a stranger to any backend the test starts.
 testing::LocalServer foreign_server() {
@@ -60,10 +64,54 @@ TEST(BackendPort, EveryHolderMustBeInTheBackendsTree) {
     BackendProcess slot;
     EXPECT_EQ(check_backend_holds_port(slot, server.port()).error(), foreign_text(server.port()));
     slot.process = std::move(backend);
-    const platform::PortGuard guard = backend_port_guard(slot, server.port());
-    EXPECT_EQ(guard().error(), foreign_text(server.port()));
     (void)slot.process->kill();
     (void)slot.process->wait();
+}
+
+// A request checks whom its own connection reached, whatever held the port a moment before:
+// a stranger gets nothing of it, not even the request line.
+TEST(BackendPort, ARequestGoesOnlyToTheBackendItsConnectionReached) {
+    std::atomic<int> received = 0;
+    const testing::LocalServer stranger([&](httplib::Server& server) {
+        server.Get("/api/local/api-access-config",
+                   [&](const httplib::Request&, httplib::Response&) { ++received; });
+    });
+    BackendProcess slot;
+    slot.process = sleeper();
+    const platform::HttpRequest request{
+        .host = "127.0.0.1",
+        .port = stranger.port(),
+        .method = "GET",
+        .path = "/api/local/api-access-config",
+        .headers = {{"X-Ordovan-Token", "jeton"}},
+        .limits = {2s, 2s, 2s, {}},
+        .check_peer = backend_checks(slot).connected,
+    };
+    const auto refused = platform::send_http_request(request);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind, platform::HttpFailure::Kind::peer_refused);
+    EXPECT_EQ(refused.error().refusal, foreign_text(stranger.port()));
+    (void)slot.process->kill();
+    (void)slot.process->wait();
+
+    // The same request when the server is the backend's own (here: this program is the root).
+    slot.process.reset();
+    EXPECT_EQ(received.load(), 0);
+    const auto ours = platform::send_http_request(
+        {.host = "127.0.0.1",
+         .port = stranger.port(),
+         .method = "GET",
+         .path = "/api/local/api-access-config",
+         .limits = {2s, 2s, 2s, {}},
+         .check_peer = [](const platform::ConnectionEnds& ends) {
+             auto holders = platform::connection_server_holders(ends);
+             if (!holders || holders->size() != 1 || holders->front().id != this_process()) {
+                 return std::expected<void, std::string>(std::unexpected("not this program"));
+             }
+             return std::expected<void, std::string>();
+         }});
+    EXPECT_TRUE(ours.has_value()) << ours.error().refusal;
+    EXPECT_EQ(received.load(), 1);
 }
 
 TEST(BackendPort, NobodyOnThePortPasses) {

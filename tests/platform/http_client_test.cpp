@@ -50,6 +50,36 @@ TEST(HttpClient, SendsTheRequestAsGivenAndReadsTheWholeReply) {
     EXPECT_EQ(received[0].body, request.body);
 }
 
+// The check sees both ends of the connection before a byte goes out; a refusal sends nothing.
+TEST(HttpClient, ThePeerCheckComesBetweenConnectingAndSending) {
+    ScriptedServer server({{http_reply(200, "ok")}});
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "allowed" : "refused");
+        HttpRequest request = request_to(server.port());
+        std::optional<ConnectionEnds> seen;
+        request.check_peer = [&](const ConnectionEnds& ends) -> std::expected<void, std::string> {
+            seen = ends;
+            if (!allowed) return std::unexpected("not the backend");
+            return {};
+        };
+        const auto reply = send_http_request(request);
+        ASSERT_TRUE(seen.has_value());
+        EXPECT_EQ(seen->remote_address, "127.0.0.1");
+        EXPECT_EQ(seen->remote_port, server.port());
+        EXPECT_EQ(seen->local_address, "127.0.0.1");
+        EXPECT_NE(seen->local_port, 0);
+        if (allowed) {
+            EXPECT_TRUE(reply.has_value());
+            EXPECT_EQ(server.requests().size(), 1u);
+        } else {
+            ASSERT_FALSE(reply.has_value());
+            EXPECT_EQ(reply.error().kind, Kind::peer_refused);
+            EXPECT_EQ(reply.error().refusal, "not the backend");
+            EXPECT_TRUE(server.requests().empty());
+        }
+    }
+}
+
 TEST(HttpClient, AnErrorStatusIsAReplyWithItsBody) {
     ScriptedServer server({{http_reply(404, "introuvable")}});
     const auto reply = send_http_request(request_to(server.port()));
@@ -78,16 +108,31 @@ TEST(HttpClient, RepliesThatNeverBecomeWhole) {
         std::optional<int> status;
     };
     const Case cases[] = {
-        {"silent until the read limit", {{http_reply(200, "tard")}, 5s}, {2s, 200ms, 2s, {}},
-         SIZE_MAX, Kind::timed_out, std::nullopt},
-        {"closed after part of the body", {{announced_ten + "abc"}}, {2s, 2s, 2s, {}}, SIZE_MAX,
-         Kind::read_failed, 200},
-        {"longer than the caller takes", {{http_reply(200, std::string(64, 'x'))}},
-         {2s, 2s, 2s, {}}, 16, Kind::too_large, 200},
+        {"silent until the read limit",
+         {{http_reply(200, "tard")}, 5s},
+         {2s, 200ms, 2s, {}},
+         SIZE_MAX,
+         Kind::timed_out,
+         std::nullopt},
+        {"closed after part of the body",
+         {{announced_ten + "abc"}},
+         {2s, 2s, 2s, {}},
+         SIZE_MAX,
+         Kind::read_failed,
+         200},
+        {"longer than the caller takes",
+         {{http_reply(200, std::string(64, 'x'))}},
+         {2s, 2s, 2s, {}},
+         16,
+         Kind::too_large,
+         200},
         // Each byte comes well within the read limit; only the total limit ends it.
         {"trickling past the total limit",
          {{announced_ten, "a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, 100ms},
-         {2s, 2s, 2s, 450ms}, SIZE_MAX, Kind::timed_out, 200},
+         {2s, 2s, 2s, 450ms},
+         SIZE_MAX,
+         Kind::timed_out,
+         200},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

@@ -1,83 +1,378 @@
+// The HTTP client on POSIX sockets. A library client connects and sends in one call, which
+// leaves no moment to check whom the connection reached before the request (and the token it
+// may carry) goes out; here the connection is made first, checked, then used.
 #include "platform/http_client.h"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
-#include <mutex>
-#include <stop_token>
-#include <thread>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <memory>
+#include <string_view>
+
+#include <fmt/format.h>
 
 namespace ordovan::platform {
 
 namespace {
 
-HttpFailure::Kind failure_kind(httplib::Error error, bool headers_in) {
-    switch (error) {
-        case httplib::Error::Connection:
-        case httplib::Error::ConnectionTimeout:
-            return HttpFailure::Kind::no_connection;
-        case httplib::Error::Write:
-            return HttpFailure::Kind::send_failed;
-        // The client does not tell a read time-out from a broken connection.
-        case httplib::Error::Read:
-            return headers_in ? HttpFailure::Kind::read_failed : HttpFailure::Kind::timed_out;
-        default:
-            return HttpFailure::Kind::read_failed;
+using Clock = std::chrono::steady_clock;
+using Kind = HttpFailure::Kind;
+
+// Longer reply heads are not taken: no local server sends one.
+constexpr std::size_t max_head_size = 64 * 1024;
+
+class Socket {
+public:
+    explicit Socket(int descriptor) : descriptor_(descriptor) {}
+    Socket(Socket&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+    Socket& operator=(Socket&&) = delete;
+    ~Socket() {
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    int get() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+// Whether the descriptor became ready for `events` before `deadline`.
+bool wait_for(int descriptor, short events, Clock::time_point deadline) {
+    while (true) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        pollfd watched{descriptor, events, 0};
+        const int ready =
+            ::poll(&watched, 1, static_cast<int>(std::min<long long>(left.count(), 60'000)));
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return false;
     }
 }
+
+struct AddressesFreer {
+    void operator()(addrinfo* addresses) const { ::freeaddrinfo(addresses); }
+};
+
+std::expected<Socket, HttpFailure> connect_to(const HttpRequest& request) {
+    const std::unexpected<HttpFailure> refused(HttpFailure{Kind::no_connection, {}, {}});
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string port = std::to_string(request.port);
+    if (::getaddrinfo(request.host.c_str(), port.c_str(), &hints, &found) != 0) return refused;
+    const std::unique_ptr<addrinfo, AddressesFreer> addresses(found);
+    const auto deadline = Clock::now() + request.limits.connect;
+    for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
+        Socket socket(
+            ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (socket.get() < 0) continue;
+        if (::connect(socket.get(), address->ai_addr, address->ai_addrlen) == 0) return socket;
+        if (errno != EINPROGRESS || !wait_for(socket.get(), POLLOUT, deadline)) continue;
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) {
+            return socket;
+        }
+    }
+    return refused;
+}
+
+std::pair<std::string, int> numeric_address(const sockaddr_storage& address) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+        return {text, ntohs(v6.sin6_port)};
+    }
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+    ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+    return {text, ntohs(v4.sin_port)};
+}
+
+std::optional<ConnectionEnds> ends_of(int descriptor) {
+    sockaddr_storage local{};
+    sockaddr_storage remote{};
+    socklen_t local_size = sizeof local;
+    socklen_t remote_size = sizeof remote;
+    if (::getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &local_size) != 0 ||
+        ::getpeername(descriptor, reinterpret_cast<sockaddr*>(&remote), &remote_size) != 0) {
+        return std::nullopt;
+    }
+    auto [local_address, local_port] = numeric_address(local);
+    auto [remote_address, remote_port] = numeric_address(remote);
+    return ConnectionEnds{std::move(local_address), local_port, std::move(remote_address),
+                          remote_port};
+}
+
+std::string request_text(const HttpRequest& request) {
+    std::string text = fmt::format("{} {} HTTP/1.1\r\nHost: {}:{}\r\nConnection: close\r\n",
+                                   request.method, request.path, request.host, request.port);
+    for (const auto& [name, value] : request.headers)
+        text += fmt::format("{}: {}\r\n", name, value);
+    if (!request.content_type.empty()) {
+        text += fmt::format("Content-Type: {}\r\n", request.content_type);
+    }
+    if (!request.body.empty() || request.method == "POST") {
+        text += fmt::format("Content-Length: {}\r\n", request.body.size());
+    }
+    text += "\r\n";
+    text += request.body;
+    return text;
+}
+
+bool send_all(int descriptor, std::string_view data, std::chrono::milliseconds write_limit) {
+    while (!data.empty()) {
+        if (!wait_for(descriptor, POLLOUT, Clock::now() + write_limit)) return false;
+        const ssize_t sent = ::send(descriptor, data.data(), data.size(), MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
+// The reply as it comes in: each read waits at most the read limit, and all of them together
+// end at the total limit.
+class ReplyReader {
+public:
+    ReplyReader(int descriptor, const HttpRequest& request)
+        : descriptor_(descriptor),
+          read_limit_(request.limits.read),
+          total_end_(request.limits.total ? Clock::now() + *request.limits.total
+                                          : Clock::time_point::max()) {}
+
+    enum class Read { more, closed, failed, overdue };
+
+    // Appends what comes next to `buffer_`.
+    Read read_more() {
+        const auto read_end = std::min(Clock::now() + read_limit_, total_end_);
+        if (!wait_for(descriptor_, POLLIN, read_end)) {
+            return Clock::now() >= total_end_ ? Read::overdue : Read::failed;
+        }
+        char chunk[16 * 1024];
+        while (true) {
+            const ssize_t got = ::recv(descriptor_, chunk, sizeof chunk, 0);
+            if (got > 0) {
+                buffer_.append(chunk, static_cast<std::size_t>(got));
+                return Read::more;
+            }
+            if (got == 0) return Read::closed;
+            if (errno != EINTR && errno != EAGAIN) return Read::failed;
+            if (errno == EAGAIN) return read_more();
+        }
+    }
+
+    std::string& buffer() { return buffer_; }
+
+private:
+    int descriptor_;
+    std::chrono::milliseconds read_limit_;
+    Clock::time_point total_end_;
+    std::string buffer_;
+};
+
+struct Head {
+    int status = 0;
+    std::optional<std::size_t> content_length;
+    bool chunked = false;
+};
+
+bool equal_ignoring_case(std::string_view left, std::string_view right) {
+    return std::ranges::equal(left, right, [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<Head> parse_head(std::string_view head) {
+    const auto line_end = head.find("\r\n");
+    const std::string_view status_line = head.substr(0, line_end);
+    if (!status_line.starts_with("HTTP/1.") || status_line.size() < 12) return std::nullopt;
+    Head parsed;
+    const auto [end, error] =
+        std::from_chars(status_line.data() + 9, status_line.data() + 12, parsed.status);
+    if (error != std::errc() || end != status_line.data() + 12) return std::nullopt;
+    std::string_view rest = line_end == std::string_view::npos ? "" : head.substr(line_end + 2);
+    while (!rest.empty()) {
+        const auto next = rest.find("\r\n");
+        const std::string_view line = rest.substr(0, next);
+        rest = next == std::string_view::npos ? "" : rest.substr(next + 2);
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view name = line.substr(0, colon);
+        const std::string_view value = trimmed(line.substr(colon + 1));
+        if (equal_ignoring_case(name, "Content-Length")) {
+            std::size_t length = 0;
+            const auto [at, bad] =
+                std::from_chars(value.data(), value.data() + value.size(), length);
+            if (bad != std::errc() || at != value.data() + value.size()) return std::nullopt;
+            parsed.content_length = length;
+        } else if (equal_ignoring_case(name, "Transfer-Encoding")) {
+            parsed.chunked = equal_ignoring_case(value, "chunked");
+        }
+    }
+    return parsed;
+}
+
+// Reads the rest of the reply from `reader` once the head is in.
+class BodyReader {
+public:
+    BodyReader(ReplyReader& reader, const Head& head, std::size_t max_size)
+        : reader_(reader), head_(head), max_size_(max_size) {}
+
+    std::expected<std::string, HttpFailure> read() {
+        if (head_.status < 200 || head_.status == 204 || head_.status == 304) return body_;
+        if (head_.chunked) return read_chunks();
+        if (head_.content_length) {
+            if (*head_.content_length > max_size_) return failure(Kind::too_large);
+            if (auto got = take(*head_.content_length); !got) return std::unexpected(got.error());
+            return body_;
+        }
+        while (true) {
+            if (auto kept = keep_buffer(); !kept) return std::unexpected(kept.error());
+            const auto read = reader_.read_more();
+            if (read == ReplyReader::Read::closed) return body_;
+            if (read != ReplyReader::Read::more) return failure(kind_of(read));
+        }
+    }
+
+private:
+    std::unexpected<HttpFailure> failure(Kind kind) const {
+        return std::unexpected(HttpFailure{kind, head_.status, {}});
+    }
+
+    static Kind kind_of(ReplyReader::Read read) {
+        return read == ReplyReader::Read::overdue ? Kind::timed_out : Kind::read_failed;
+    }
+
+    // Moves what was read into the body.
+    std::expected<void, HttpFailure> keep_buffer() {
+        std::string& buffer = reader_.buffer();
+        if (buffer.size() > max_size_ - body_.size()) return failure(Kind::too_large);
+        body_ += buffer;
+        buffer.clear();
+        return {};
+    }
+
+    // Waits until `size` bytes are buffered.
+    std::expected<void, HttpFailure> buffer_at_least(std::size_t size) {
+        while (reader_.buffer().size() < size) {
+            const auto read = reader_.read_more();
+            if (read != ReplyReader::Read::more) return failure(kind_of(read));
+        }
+        return {};
+    }
+
+    // Moves exactly `size` bytes into the body.
+    std::expected<void, HttpFailure> take(std::size_t size) {
+        if (size > max_size_ - body_.size()) return failure(Kind::too_large);
+        if (auto got = buffer_at_least(size); !got) return got;
+        std::string& buffer = reader_.buffer();
+        body_.append(buffer, 0, size);
+        buffer.erase(0, size);
+        return {};
+    }
+
+    // One line of the chunked framing, without its line break.
+    std::expected<std::string, HttpFailure> line() {
+        std::string& buffer = reader_.buffer();
+        while (buffer.find("\r\n") == std::string::npos) {
+            if (buffer.size() > max_head_size) return failure(Kind::read_failed);
+            const auto read = reader_.read_more();
+            if (read != ReplyReader::Read::more) return failure(kind_of(read));
+        }
+        const auto end = buffer.find("\r\n");
+        std::string text = buffer.substr(0, end);
+        buffer.erase(0, end + 2);
+        return text;
+    }
+
+    std::expected<std::string, HttpFailure> read_chunks() {
+        while (true) {
+            auto size_line = line();
+            if (!size_line) return std::unexpected(size_line.error());
+            std::size_t size = 0;
+            const std::string_view digits =
+                trimmed(std::string_view(*size_line).substr(0, size_line->find(';')));
+            const auto [end, error] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), size, 16);
+            if (error != std::errc() || end != digits.data() + digits.size()) {
+                return failure(Kind::read_failed);
+            }
+            if (size == 0) break;
+            if (auto got = take(size); !got) return std::unexpected(got.error());
+            if (auto ending = line(); !ending || !ending->empty()) {
+                return failure(ending ? Kind::read_failed : ending.error().kind);
+            }
+        }
+        // Trailers, up to the empty line.
+        while (true) {
+            auto trailer = line();
+            if (!trailer) return std::unexpected(trailer.error());
+            if (trailer->empty()) return body_;
+        }
+    }
+
+    ReplyReader& reader_;
+    const Head& head_;
+    const std::size_t max_size_;
+    std::string body_;
+};
 
 }  // namespace
 
 std::expected<HttpReply, HttpFailure> send_http_request(const HttpRequest& request) {
-    httplib::Client client(request.host, request.port);
-    client.set_connection_timeout(request.limits.connect);
-    client.set_read_timeout(request.limits.read);
-    client.set_write_timeout(request.limits.write);
+    auto socket = connect_to(request);
+    if (!socket) return std::unexpected(socket.error());
+    if (request.check_peer) {
+        const auto ends = ends_of(socket->get());
+        if (!ends) return std::unexpected(HttpFailure{Kind::no_connection, {}, {}});
+        if (auto allowed = request.check_peer(*ends); !allowed) {
+            return std::unexpected(HttpFailure{Kind::peer_refused, {}, std::move(allowed.error())});
+        }
+    }
+    if (!send_all(socket->get(), request_text(request), request.limits.write)) {
+        return std::unexpected(HttpFailure{Kind::send_failed, {}, {}});
+    }
 
-    httplib::Request sent;
-    sent.method = request.method;
-    sent.path = request.path;
-    for (const auto& [name, value] : request.headers) sent.headers.emplace(name, value);
-    if (!request.content_type.empty()) sent.headers.emplace("Content-Type", request.content_type);
-    sent.body = request.body;
+    ReplyReader reader(socket->get(), request);
+    std::size_t head_end = std::string::npos;
+    while ((head_end = reader.buffer().find("\r\n\r\n")) == std::string::npos) {
+        if (reader.buffer().size() > max_head_size) {
+            return std::unexpected(HttpFailure{Kind::read_failed, {}, {}});
+        }
+        const auto read = reader.read_more();
+        if (read == ReplyReader::Read::more) continue;
+        // Without a head, a closed or silent server alike gave no reply in time.
+        return std::unexpected(HttpFailure{
+            read == ReplyReader::Read::closed ? Kind::read_failed : Kind::timed_out, {}, {}});
+    }
+    const auto head = parse_head(std::string_view(reader.buffer()).substr(0, head_end));
+    if (!head) return std::unexpected(HttpFailure{Kind::read_failed, {}, {}});
+    reader.buffer().erase(0, head_end + 4);
 
-    std::optional<int> status;  // set once the headers are in
-    std::string body;
-    bool too_large = false;
-    sent.response_handler = [&](const httplib::Response& reply) {
-        status = reply.status;
-        return true;
-    };
-    sent.content_receiver = [&](const char* data, std::size_t size, std::uint64_t,
-                                std::uint64_t) {
-        too_large = size > request.max_body_size - body.size();
-        if (!too_large) body.append(data, size);
-        return !too_large;
-    };
-
-    // The client bounds each phase by itself; the watch ends the whole request at the total
-    // limit, however slowly the reply trickles in.
-    std::atomic<bool> overdue = false;
-    const httplib::Result reply = [&] {
-        if (!request.limits.total) return client.send(sent);
-        std::mutex lock;
-        std::condition_variable_any woken;  // only by the stop request
-        std::jthread deadline_watch([&](std::stop_token request_over) {
-            std::unique_lock guard(lock);
-            woken.wait_for(guard, request_over, *request.limits.total, [] { return false; });
-            if (!request_over.stop_requested()) {
-                overdue = true;
-                client.stop();
-            }
-        });
-        return client.send(sent);
-    }();
-    if (reply) return HttpReply{reply->status, std::move(body)};
-    if (too_large) return std::unexpected(HttpFailure{HttpFailure::Kind::too_large, status});
-    if (overdue) return std::unexpected(HttpFailure{HttpFailure::Kind::timed_out, status});
-    return std::unexpected(HttpFailure{failure_kind(reply.error(), status.has_value()), status});
+    auto body = BodyReader(reader, *head, request.max_body_size).read();
+    if (!body) return std::unexpected(body.error());
+    return HttpReply{head->status, std::move(*body)};
 }
 
 }  // namespace ordovan::platform

@@ -89,6 +89,69 @@ std::expected<void, std::string> listening_inodes(const fs::path& table, int por
     return {};
 }
 
+// An address of the tables, or of the client, as the 16 bytes of its IPv6 form (an IPv4
+// address as its IPv4-mapped form), so that both families compare.
+using Address16 = std::array<unsigned char, 16>;
+
+Address16 mapped_ipv4(const unsigned char* four) {
+    Address16 mapped{};
+    mapped[10] = 0xFF;
+    mapped[11] = 0xFF;
+    std::memcpy(mapped.data() + 12, four, 4);
+    return mapped;
+}
+
+std::optional<Address16> table_address(std::string_view hex) {
+    const auto bytes = address_bytes(hex);
+    if (!bytes) return std::nullopt;
+    return hex.size() == 8 ? mapped_ipv4(bytes->data()) : *bytes;
+}
+
+std::optional<Address16> numeric_address(const std::string& text) {
+    in_addr v4{};
+    if (::inet_pton(AF_INET, text.c_str(), &v4) == 1) {
+        return mapped_ipv4(reinterpret_cast<const unsigned char*>(&v4));
+    }
+    Address16 v6{};
+    if (::inet_pton(AF_INET6, text.c_str(), v6.data()) == 1) return v6;
+    return std::nullopt;
+}
+
+// "hex address:hex port" of a table row is the given address and port.
+bool table_end_is(std::string_view field, const Address16& address, int port) {
+    const auto colon = field.find(':');
+    if (colon == std::string_view::npos) return false;
+    const auto row_port = hex_word(field.substr(colon + 1));
+    const auto row_address = table_address(field.substr(0, colon));
+    return row_port && static_cast<int>(*row_port) == port && row_address == address;
+}
+
+// The inodes of the sockets of one table whose local end is `server` and whose remote end is
+// `client`.
+std::expected<void, std::string> connection_inodes(const fs::path& table, const Address16& server,
+                                                   int server_port, const Address16& client,
+                                                   int client_port,
+                                                   std::vector<std::string>& inodes) {
+    std::ifstream in(table);
+    if (!in) return std::unexpected("cannot read " + table.string());
+    std::string line;
+    std::getline(in, line);  // the column names
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+              timeout >> inode)) {
+            continue;
+        }
+        // A connection still waiting in the listener's queue has no socket of its own yet.
+        if (inode != "0" && table_end_is(local, server, server_port) &&
+            table_end_is(remote, client, client_port)) {
+            inodes.push_back(inode);
+        }
+    }
+    return {};
+}
+
 std::optional<ProcessId> process_id_of(const fs::path& proc_entry) {
     const std::string name = proc_entry.filename().string();
     ProcessId id = 0;
@@ -99,7 +162,8 @@ std::optional<ProcessId> process_id_of(const fs::path& proc_entry) {
 
 std::string program_name(const fs::path& proc_entry) {
     std::string name = read_file_bytes(proc_entry / "comm").value_or("");
-    while (!name.empty() && name.back() == '\n') name.pop_back();
+    while (!name.empty() && name.back() == '\n')
+        name.pop_back();
     return name;
 }
 
@@ -112,21 +176,12 @@ void for_each_process(Visit&& visit) {
     }
 }
 
-}  // namespace
-
-std::expected<std::vector<PortHolder>, std::string> loopback_port_holders(int port) {
-    std::vector<std::string> inodes;
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        // A kernel without IPv6 has no tcp6 table; without the IPv4 one nothing can be said.
-        if (auto listed = listening_inodes(table, port, inodes);
-            !listed && std::string_view(table) == "/proc/net/tcp") {
-            return std::unexpected(listed.error());
-        }
-    }
-    if (inodes.empty()) return std::vector<PortHolder>{};
-
+// The processes that hold a descriptor of each socket; a socket whose holder cannot be seen
+// (another user's) gives one holder without id.
+std::vector<PortHolder> holders_of_sockets(const std::vector<std::string>& inodes) {
     std::map<std::string, std::vector<PortHolder>> holders_of;
-    for (const auto& inode : inodes) holders_of[inode];
+    for (const auto& inode : inodes)
+        holders_of[inode];
     for_each_process([&](ProcessId id, const fs::path& proc) {
         std::error_code error;
         // Descriptors of other users' processes cannot be listed: their sockets stay unowned.
@@ -149,6 +204,41 @@ std::expected<std::vector<PortHolder>, std::string> loopback_port_holders(int po
         holders.insert(holders.end(), owners.begin(), owners.end());
     }
     return holders;
+}
+
+}  // namespace
+
+std::expected<std::vector<PortHolder>, std::string> loopback_port_holders(int port) {
+    std::vector<std::string> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        // A kernel without IPv6 has no tcp6 table; without the IPv4 one nothing can be said.
+        if (auto listed = listening_inodes(table, port, inodes);
+            !listed && std::string_view(table) == "/proc/net/tcp") {
+            return std::unexpected(listed.error());
+        }
+    }
+    if (inodes.empty()) return std::vector<PortHolder>{};
+    return holders_of_sockets(inodes);
+}
+
+std::expected<std::vector<PortHolder>, std::string> connection_server_holders(
+    const ConnectionEnds& ends) {
+    const auto server = numeric_address(ends.remote_address);
+    const auto client = numeric_address(ends.local_address);
+    if (!server || !client) {
+        return std::unexpected("not a numeric address: " + ends.remote_address + " or " +
+                               ends.local_address);
+    }
+    std::vector<std::string> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        if (auto listed = connection_inodes(table, *server, ends.remote_port, *client,
+                                            ends.local_port, inodes);
+            !listed && std::string_view(table) == "/proc/net/tcp") {
+            return std::unexpected(listed.error());
+        }
+    }
+    if (inodes.empty()) return std::vector<PortHolder>{};
+    return holders_of_sockets(inodes);
 }
 
 std::vector<ProcessId> process_tree(ProcessId root) {

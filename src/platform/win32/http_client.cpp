@@ -3,6 +3,8 @@
 
 #include <windows.h>
 #include <winhttp.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include <algorithm>
 #include <array>
@@ -24,7 +26,45 @@ struct InternetCloser {
 using InternetHandle = std::unique_ptr<void, InternetCloser>;
 
 std::unexpected<HttpFailure> failure(HttpFailure::Kind kind, std::optional<int> status = {}) {
-    return std::unexpected(HttpFailure{kind, status});
+    return std::unexpected(HttpFailure{kind, status, {}});
+}
+
+std::pair<std::string, int> numeric_address(const SOCKADDR_STORAGE& address) {
+    wchar_t text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        InetNtopW(AF_INET6, &v6.sin6_addr, text, INET6_ADDRSTRLEN);
+        return {win32::to_utf8(text), ntohs(v6.sin6_port)};
+    }
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+    InetNtopW(AF_INET, &v4.sin_addr, text, INET6_ADDRSTRLEN);
+    return {win32::to_utf8(text), ntohs(v4.sin_port)};
+}
+
+// The peer check, run by WinHTTP once connected and before it sends the request. A refusal
+// closes the request handle, which cancels the send.
+struct PeerWatch {
+    const PeerCheck* check;
+    std::optional<std::string> refusal;
+};
+
+void CALLBACK before_sending(HINTERNET request, DWORD_PTR context, DWORD status, LPVOID, DWORD) {
+    if (status != WINHTTP_CALLBACK_STATUS_SENDING_REQUEST) return;
+    auto& watch = *reinterpret_cast<PeerWatch*>(context);
+    WINHTTP_CONNECTION_INFO info{};
+    info.cbSize = sizeof info;
+    DWORD size = sizeof info;
+    std::expected<void, std::string> allowed =
+        std::unexpected(std::string("the connection's ends could not be read"));
+    if (WinHttpQueryOption(request, WINHTTP_OPTION_CONNECTION_INFO, &info, &size)) {
+        auto [local_address, local_port] = numeric_address(info.LocalAddress);
+        auto [remote_address, remote_port] = numeric_address(info.RemoteAddress);
+        allowed = (*watch.check)(ConnectionEnds{std::move(local_address), local_port,
+                                                std::move(remote_address), remote_port});
+    }
+    if (allowed) return;
+    watch.refusal = std::move(allowed.error());
+    WinHttpCloseHandle(request);
 }
 
 // What went wrong in a call that sends, or that waits for the reply's headers or body.
@@ -41,9 +81,8 @@ HttpFailure::Kind sending_failure(DWORD error) {
 
 // Wine passes the socket's own time-out through where Windows says ERROR_WINHTTP_TIMEOUT.
 HttpFailure::Kind reading_failure(DWORD error) {
-    return error == ERROR_WINHTTP_TIMEOUT || error == WSAETIMEDOUT
-               ? HttpFailure::Kind::timed_out
-               : HttpFailure::Kind::read_failed;
+    return error == ERROR_WINHTTP_TIMEOUT || error == WSAETIMEDOUT ? HttpFailure::Kind::timed_out
+                                                                   : HttpFailure::Kind::read_failed;
 }
 
 int as_timeout(milliseconds limit) {
@@ -107,27 +146,39 @@ std::expected<HttpReply, HttpFailure> send_http_request(const HttpRequest& reque
     const InternetHandle session(WinHttpOpen(L"Ordovan", WINHTTP_ACCESS_TYPE_NO_PROXY,
                                              WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return failure(HttpFailure::Kind::no_connection);
-    const InternetHandle connection(WinHttpConnect(
-        session.get(), win32::to_wide(request.host).c_str(),
-        static_cast<INTERNET_PORT>(request.port), 0));
+    const InternetHandle connection(WinHttpConnect(session.get(),
+                                                   win32::to_wide(request.host).c_str(),
+                                                   static_cast<INTERNET_PORT>(request.port), 0));
     if (!connection) return failure(HttpFailure::Kind::no_connection);
-    const InternetHandle sent(WinHttpOpenRequest(
-        connection.get(), win32::to_wide(request.method).c_str(),
-        win32::to_wide(request.path).c_str(), nullptr, WINHTTP_NO_REFERER,
-        WINHTTP_DEFAULT_ACCEPT_TYPES, 0));
+    InternetHandle sent(WinHttpOpenRequest(connection.get(), win32::to_wide(request.method).c_str(),
+                                           win32::to_wide(request.path).c_str(), nullptr,
+                                           WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, 0));
     if (!sent) return failure(HttpFailure::Kind::send_failed);
     DWORD no_keep_alive = WINHTTP_DISABLE_KEEP_ALIVE;
     WinHttpSetOption(sent.get(), WINHTTP_OPTION_DISABLE_FEATURE, &no_keep_alive,
                      sizeof(no_keep_alive));
 
+    PeerWatch watch{&request.check_peer, std::nullopt};
+    if (request.check_peer &&
+        WinHttpSetStatusCallback(sent.get(), before_sending, WINHTTP_CALLBACK_FLAG_SEND_REQUEST,
+                                 0) == WINHTTP_INVALID_STATUS_CALLBACK) {
+        return failure(HttpFailure::Kind::send_failed);
+    }
+
     const std::wstring headers = header_lines(request);
     const auto body_size = static_cast<DWORD>(request.body.size());
     if (!set_timeouts(sent.get(), request.limits, budget) ||
-        !WinHttpSendRequest(sent.get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS
-                                                        : headers.c_str(),
-                            static_cast<DWORD>(-1),
-                            const_cast<char*>(request.body.data()), body_size, body_size, 0)) {
-        return failure(sending_failure(GetLastError()));
+        !WinHttpSendRequest(sent.get(),
+                            headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+                            static_cast<DWORD>(-1), const_cast<char*>(request.body.data()),
+                            body_size, body_size, reinterpret_cast<DWORD_PTR>(&watch))) {
+        const DWORD error = GetLastError();
+        if (watch.refusal) {
+            (void)sent.release();  // closed by the refusal
+            return std::unexpected(HttpFailure{HttpFailure::Kind::peer_refused, std::nullopt,
+                                               std::move(*watch.refusal)});
+        }
+        return failure(sending_failure(error));
     }
     if (!set_timeouts(sent.get(), request.limits, budget) ||
         !WinHttpReceiveResponse(sent.get(), nullptr)) {
