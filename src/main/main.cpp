@@ -7,10 +7,13 @@
 #include "main/single_instance.h"
 #include "platform/command_line.h"
 #include "platform/paths.h"
+#include "shell/qt/engine_environment.h"
 #include "shell/qt/qt_shell.h"
 
 int main(int argc, char** argv) {
     using namespace ordovan;
+    // First, while no thread runs: the environment the engine will read.
+    shell::qt::choose_engine_environment(main::BackendEndpoint{}.host);
     // Before anything else: a later launch only hands over to the running shell.
     main::InstanceClaim instance = main::claim_instance(
         editions::read_edition_quietly(platform::executable_folder()).appdata_subdir);
@@ -19,8 +22,8 @@ int main(int argc, char** argv) {
         main::Application::start(platform::command_line_arguments(argc, argv), &instance);
     main::SetupAttachments attachments;
     attachments.fit_main_window = echelle::fit_main_window;
-    attachments.backend_thread = [settings = main::launcher_settings()](
-                                     main::BackendThreadInputs inputs) {
+    attachments.backend_thread = [settings =
+                                      main::launcher_settings()](main::BackendThreadInputs inputs) {
         main::fastapi_thread(settings, std::move(inputs));
     };
     return shell::qt::run_qt_shell(argc, argv, application.definition(std::move(attachments)));

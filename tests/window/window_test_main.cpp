@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "main/backend_launcher.h"
+#include "shell/qt/engine_environment.h"
 #include "shell/qt/qt_shell.h"
 
 int main(int argc, char** argv) {
+    ordovan::shell::qt::choose_engine_environment(ordovan::main::BackendEndpoint{}.host);
     ::testing::InitGoogleTest(&argc, argv);
     ordovan::shell::qt::prepare_web_engine();
     QApplication app(argc, argv);

@@ -1,6 +1,7 @@
 // Child processes on POSIX: forked into a process group of their own and linked to the shell's
 // life, pipes, waitpid.
 #include "platform/process.h"
+#include "platform/environment.h"
 #include "platform/process_options.h"
 
 #include <fcntl.h>
@@ -95,6 +96,14 @@ std::vector<std::string> child_environment(const ProcessOptions& options) {
         // The first entry wins, as with getenv.
         variables.emplace(text.substr(0, split), text.substr(split + 1));
     }
+    // What the shell set for its own libraries is not the children's.
+    for (const auto& [name, before] : environment_before_own_settings()) {
+        if (before) {
+            variables.insert_or_assign(name, *before);
+        } else {
+            variables.erase(name);
+        }
+    }
     for (const auto& [name, value] : options.set_environment)
         variables.insert_or_assign(name, value);
     for (const auto& name : options.remove_environment)
@@ -171,7 +180,8 @@ struct ChildPlan {
     if (::setpgid(0, 0) != 0) fail(errno);
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &default_action, nullptr);
+    for (int signal = 1; signal < NSIG; ++signal)
+        ::sigaction(signal, &default_action, nullptr);
     sigset_t no_signals;
     sigemptyset(&no_signals);
     ::sigprocmask(SIG_SETMASK, &no_signals, nullptr);
@@ -352,7 +362,8 @@ std::expected<Process, std::string> Process::start(const ProcessOptions& options
         auto output_pipe = make_pipe();
         auto error_pipe = make_pipe();
         for (const auto* pipe : {&output_pipe, &error_pipe}) {
-            if (!*pipe) return std::unexpected("cannot create a pipe: " + system_message(pipe->error()));
+            if (!*pipe)
+                return std::unexpected("cannot create a pipe: " + system_message(pipe->error()));
         }
         output = std::move(*output_pipe);
         error = std::move(*error_pipe);
@@ -491,7 +502,9 @@ std::expected<void, std::string> kill_process_tree(ProcessId id) {
     return {};
 }
 
-void prepare_child_links() { posix::start_guardian(); }
+void prepare_child_links() {
+    posix::start_guardian();
+}
 
 bool process_running(ProcessId id) {
     const auto pid = to_pid(id);

@@ -2,6 +2,7 @@
 // child in a job object of its own; the trees of other processes end from a process snapshot.
 #ifdef _WIN32
 #include "platform/process.h"
+#include "platform/environment.h"
 #include "platform/process_options.h"
 
 #include <windows.h>
@@ -136,6 +137,11 @@ std::wstring environment_block(const ProcessOptions& options) {
         const auto split = text.find(L'=', 1);
         if (split == std::wstring_view::npos) continue;
         variables.emplace(text.substr(0, split), text.substr(split + 1));
+    }
+    // What the shell set for its own libraries is not the children's.
+    for (const auto& [name, before] : environment_before_own_settings()) {
+        variables.erase(win32::to_wide(name));
+        if (before) variables.emplace(win32::to_wide(name), win32::to_wide(*before));
     }
     for (const auto& [name, value] : options.set_environment) {
         // Erased first, so the new spelling of the name replaces one in other case.
