@@ -34,6 +34,8 @@ public:
     // Delivers the event now, or keeps it until the window's first page listens; a kept event
     // goes only to a page of the origin it was sent to.
     void deliver(const QString& name, const QString& payload_json);
+    // The page's document is gone (its process ended): events wait for the next one to listen.
+    void document_gone() { page_ready_ = false; }
 
 signals:
     void replied(const QString& call_id, bool ok, const QString& payload);
