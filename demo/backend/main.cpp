@@ -1,5 +1,7 @@
 // ordovan_backend: the demo backend the Ordovan shell starts, and the tests' real peer.
+#include <cstdlib>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -38,6 +40,8 @@ int main(int argc, char** argv) {
     }
 
     const std::string edition = settings->edition;
+    const auto exit_after = settings->exit_after;
+    const int exit_code = settings->exit_code;
     const std::string network_mode = settings->network_mode;
     DemoServer server(std::move(*settings));
     const auto port = server.bind(command_line->port);
@@ -47,6 +51,13 @@ int main(int argc, char** argv) {
     }
     log_line(fmt::format("listening on 127.0.0.1:{} (edition {}, network {})", *port, edition,
                          network_mode));
+    if (exit_after) {
+        std::thread([after = *exit_after, code = exit_code] {
+            std::this_thread::sleep_for(after);
+            log_line(fmt::format("ending by itself with code {}", code));
+            std::_Exit(code);
+        }).detach();
+    }
     if (!server.run()) {
         log_error("the server stopped on an error");
         return port_error;

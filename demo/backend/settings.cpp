@@ -91,6 +91,12 @@ std::expected<Settings, std::string> read_settings(const EnvironmentLookup& look
     const auto exit_code = integer_switch(lookup, "ORDOVAN_DEMO_EXIT_AT_START", 0, 255);
     if (!exit_code) return std::unexpected(exit_code.error());
     settings.exit_at_start = *exit_code;
+    const auto exit_after = integer_switch(lookup, "ORDOVAN_DEMO_EXIT_AFTER_MS", 0, 3'600'000);
+    if (!exit_after) return std::unexpected(exit_after.error());
+    if (*exit_after) settings.exit_after = std::chrono::milliseconds(**exit_after);
+    const auto exit_after_code = integer_switch(lookup, "ORDOVAN_DEMO_EXIT_CODE", 0, 255);
+    if (!exit_after_code) return std::unexpected(exit_after_code.error());
+    settings.exit_code = exit_after_code->value_or(settings.exit_code);
     settings.ignore_shutdown = flag_switch(lookup, "ORDOVAN_DEMO_IGNORE_SHUTDOWN");
     const auto ombrel_status = integer_switch(lookup, "ORDOVAN_DEMO_DAVAZ_STATUS", 200, 599);
     if (!ombrel_status) return std::unexpected(ombrel_status.error());
@@ -138,6 +144,8 @@ Test switches (environment):
   ORDOVAN_DEMO_READY_AS_STRING=1 /api/ready answers {{"ready": "true"}}
   ORDOVAN_DEMO_READY_STATUS=C    /api/ready answers status C (200-599) with {{"ready": true}}
   ORDOVAN_DEMO_EXIT_AT_START=C   exit with code C (0-255) before listening
+  ORDOVAN_DEMO_EXIT_AFTER_MS=N   end by itself N ms after it starts listening, as a crash
+                                 would, with the code of ORDOVAN_DEMO_EXIT_CODE (default 7)
   ORDOVAN_DEMO_IGNORE_SHUTDOWN=1 answer /api/shutdown but keep running
   ORDOVAN_DEMO_DAVAZ_STATUS=C    /api/nexus/ombrel/run answers status C (200-599)
   ORDOVAN_DEMO_PENDING_CLIENTS=a,b

@@ -34,6 +34,9 @@ struct Settings {
     std::string network_mode;
     ReadySwitches ready;
     std::optional<int> exit_at_start;
+    // Ends the backend by itself, with `exit_code`, this long after it starts listening.
+    std::optional<std::chrono::milliseconds> exit_after;
+    int exit_code = 7;
     bool ignore_shutdown = false;
     std::optional<int> ombrel_status;
     // Replaces the two demo clients waiting for authorisation.

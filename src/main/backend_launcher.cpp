@@ -7,6 +7,7 @@
 #include "editions/edition.h"
 #include "main/backend_integrity.h"
 #include "main/backend_port.h"
+#include "main/backend_restarts.h"
 #include "main/backend_shutdown.h"
 #include "main/boot_trace.h"
 #include "platform/diagnostics.h"
@@ -25,7 +26,9 @@ void tell_pages(shell::Window& splash, std::string_view event, const std::string
     (void)splash.emit_event(event, platform::Json(text));
 }
 
-std::string shown(const std::filesystem::path& path) { return platform::path_to_utf8(path); }
+std::string shown(const std::filesystem::path& path) {
+    return platform::path_to_utf8(path);
+}
 
 // Why the recorded backend no longer runs, or nothing while it runs. An ended backend is taken
 // out of the slot: nothing of it is left to stop.
@@ -51,8 +54,10 @@ ReadyPoll poll_ready(const LauncherSettings& settings, milliseconds connect_time
         .port = settings.endpoint.port,
         .method = "GET",
         .path = "/api/ready",
-        .limits = {connect_timeout, settings.timings.ready_read_timeout,
-                   settings.timings.ready_read_timeout, {}},
+        .limits = {connect_timeout,
+                   settings.timings.ready_read_timeout,
+                   settings.timings.ready_read_timeout,
+                   {}},
     });
     if (!reply) {
         return reply.error().kind == platform::HttpFailure::Kind::no_connection
@@ -127,6 +132,15 @@ std::expected<platform::Process, std::string> start_fastapi_server(
 
 std::expected<void, std::string> wait_for_server(const LauncherSettings& settings,
                                                  shell::Window& splash, BackendProcess& backend) {
+    return wait_until_ready(settings, backend, [&splash](const std::string& status) {
+        tell_pages(splash, "loading-status", status);
+    });
+}
+
+std::expected<void, std::string> wait_until_ready(
+    const LauncherSettings& settings, BackendProcess& backend,
+    const std::function<void(const std::string&)>& tell_status,
+    const std::function<bool()>& stopping) {
     const LaunchTimings& timings = settings.timings;
     auto ended = [&backend](int attempt) -> std::optional<std::string> {
         auto gone = backend_gone(backend);
@@ -139,14 +153,17 @@ std::expected<void, std::string> wait_for_server(const LauncherSettings& setting
         return {};
     };
     for (int attempt = 1; attempt <= timings.ready_attempts; ++attempt) {
+        if (stopping && stopping()) return std::unexpected(std::string("Ordovan se ferme"));
         if (auto gone = ended(attempt)) return std::unexpected(std::move(*gone));
-        tell_pages(splash, "loading-status",
-                   fmt::format("Démarrage du serveur... ({}/{})", attempt, timings.ready_attempts));
+        tell_status(
+            fmt::format("Démarrage du serveur... ({}/{})", attempt, timings.ready_attempts));
         ReadyPoll poll = poll_ready(settings, timings.ready_connect_timeout);
         if (poll == ReadyPoll::ready) return accepted(attempt);
-        if (attempt % 4 == 0) boot_trace(fmt::format("wait_for_server: still_waiting attempt={}", attempt));
+        if (attempt % 4 == 0)
+            boot_trace(fmt::format("wait_for_server: still_waiting attempt={}", attempt));
         const auto pause_end = std::chrono::steady_clock::now() + timings.pause_after_attempt;
-        if (poll == ReadyPoll::refused && watch_port_until(settings, pause_end) == ReadyPoll::ready) {
+        if (poll == ReadyPoll::refused &&
+            watch_port_until(settings, pause_end) == ReadyPoll::ready) {
             return accepted(attempt);
         }
         std::this_thread::sleep_until(pause_end);
@@ -258,8 +275,8 @@ void fastapi_thread(const LauncherSettings& settings, BackendThreadInputs inputs
         boot_trace(fmt::format("fastapi_thread: main_window_show_failed: {}", shown_now.error()));
     }
     std::this_thread::sleep_for(settings.timings.before_navigation);
-    const std::string navigation = fmt::format("window.location.replace({})",
-                                               platform::Json(settings.endpoint.interface_url).dump());
+    const std::string navigation = fmt::format(
+        "window.location.replace({})", platform::Json(settings.endpoint.interface_url).dump());
     if (auto navigated = main_window.eval(navigation); !navigated) {
         boot_trace(fmt::format("fastapi_thread: navigate_eval_failed: {}", navigated.error()));
         tell_pages(splash, "loading-error",
@@ -271,6 +288,28 @@ void fastapi_thread(const LauncherSettings& settings, BackendThreadInputs inputs
     (void)splash.close();
     (void)main_window.set_focus();
     boot_trace("fastapi_thread: main_window_shown");
+    if (inputs.supervision && windows->shell != nullptr) {
+        keep_backend_up(settings, inputs, *windows->shell);
+    }
+}
+
+std::expected<void, std::string> start_backend_again(const LauncherSettings& settings,
+                                                     const BackendThreadInputs& inputs) {
+    if (auto started = start_backend(settings, inputs); !started) {
+        return std::unexpected(started.error().shown);
+    }
+    const auto stopping = [&inputs] { return inputs.supervision->standing_down(); };
+    if (auto ready = wait_until_ready(
+            settings, *inputs.backend, [](const std::string&) {}, stopping);
+        !ready) {
+        end_backend_now(*inputs.backend);
+        return std::unexpected(ready.error());
+    }
+    if (auto ours = check_backend_holds_port(*inputs.backend, settings.endpoint.port); !ours) {
+        end_backend_now(*inputs.backend);
+        return std::unexpected(ours.error());
+    }
+    return {};
 }
 
 }  // namespace ordovan::main

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "main/app_settings.h"
 #include "main/application.h"
 #include "main/backend_files.h"
 #include "platform/process.h"
@@ -33,7 +35,7 @@ struct LaunchTimings {
 struct BackendEndpoint {
     std::string host = "127.0.0.1";
     int port = 8001;
-    std::string interface_url = "http://localhost:8001/";
+    std::string interface_url{main::interface_url};
 };
 
 struct LauncherSettings {
@@ -58,6 +60,18 @@ std::expected<platform::Process, std::string> start_fastapi_server(
 // recorded backend has ended (it is then taken out of the slot) or was taken out.
 std::expected<void, std::string> wait_for_server(const LauncherSettings& settings,
                                                  shell::Window& splash, BackendProcess& backend);
+
+// The same wait, telling each attempt to `tell_status`; it gives up when `stopping` says so.
+std::expected<void, std::string> wait_until_ready(
+    const LauncherSettings& settings, BackendProcess& backend,
+    const std::function<void(const std::string&)>& tell_status,
+    const std::function<bool()>& stopping = {});
+
+// Starts the backend again as start-up did — integrity check, port, the same token and
+// environment, the ready wait, the owner of the port — without a splash to tell. On failure
+// nothing of it is left running.
+std::expected<void, std::string> start_backend_again(const LauncherSettings& settings,
+                                                     const BackendThreadInputs& inputs);
 
 // Whether a reply to the ready request means ready: status 200 and {"ready": true}.
 bool is_ready_reply(int status, std::string_view body);

@@ -6,19 +6,21 @@
 #include <sstream>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "config/ui_state.h"
 #include "main/backend_launcher.h"
 #include "main/backend_shutdown.h"
 #include "main/lifecycle.h"
 #include "ombrel/tool_runner.h"
+#include "platform/diagnostics.h"
 #include "platform/environment.h"
 #include "platform/paths.h"
 #include "platform/port_listeners.h"
 #include "platform/process.h"
-#include "platform/diagnostics.h"
+#include "shell/qt/shell_window.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
-#include "shell/qt/shell_window.h"
 #include "window/window_harness.h"
 
 namespace ordovan::testing {
@@ -40,13 +42,7 @@ fs::path boot_log_file() {
 
 // The launcher of the real program, finding the demo backend beside the built ordovan.
 main::SetupAttachments with_backend() {
-    main::SetupAttachments attachments;
-    attachments.backend_thread = [](main::BackendThreadInputs inputs) {
-        main::LauncherSettings settings = main::launcher_settings();
-        settings.application_folder = fs::path(ORDOVAN_PROGRAM).parent_path();
-        main::fastapi_thread(settings, std::move(inputs));
-    };
-    return attachments;
+    return with_demo_backend(ORDOVAN_PROGRAM);
 }
 
 // Waits until `line` has been printed once; when it never is, says what was printed instead
@@ -57,7 +53,8 @@ main::SetupAttachments with_backend() {
         return ::testing::AssertionSuccess();
     }
     auto failure = ::testing::AssertionFailure() << "not printed once: " << line << "\nprinted:\n";
-    for (const std::string& printed : lines.output()) failure << printed << "\n";
+    for (const std::string& printed : lines.output())
+        failure << printed << "\n";
     return failure << "boot trace:\n" << contents_of(boot_log_file());
 }
 
@@ -86,12 +83,11 @@ TEST(BackendHandOver, SplashThenTheInterfaceInTheMainWindow) {
 
     const std::string trace = contents_of(boot_log_file());
     std::size_t at = 0;
-    for (const char* step : {"fastapi_thread: enter", "fastapi_thread: before_integrity_resolution",
-                             "fastapi_thread: integrity_skipped_binary_not_found",
-                             "fastapi_thread: before_spawn", "fastapi_thread: spawn_returned",
-                             "fastapi_thread: wait_for_server_start",
-                             "fastapi_thread: navigate_eval_ok",
-                             "fastapi_thread: main_window_shown"}) {
+    for (const char* step :
+         {"fastapi_thread: enter", "fastapi_thread: before_integrity_resolution",
+          "fastapi_thread: integrity_skipped_binary_not_found", "fastapi_thread: before_spawn",
+          "fastapi_thread: spawn_returned", "fastapi_thread: wait_for_server_start",
+          "fastapi_thread: navigate_eval_ok", "fastapi_thread: main_window_shown"}) {
         at = trace.find(step, at);
         EXPECT_NE(at, std::string::npos) << step << " in\n" << trace;
     }
@@ -144,8 +140,9 @@ TEST(BackendHandOver, BackendThatEndsAtStartStopsTheWaitAtOnce) {
     fs::remove(boot_log_file(), ignored);
     platform::CapturedLines lines;
     ShellUnderTest app(placeholder_url.toStdString(), false, with_backend());
-    const std::string failure = "Erreur au démarrage du serveur: Le serveur s'est arrêté pendant "
-                                "son démarrage (code de sortie 3)";
+    const std::string failure =
+        "Erreur au démarrage du serveur: Le serveur s'est arrêté pendant "
+        "son démarrage (code de sortie 3)";
     ASSERT_TRUE(printed_once(lines, failure, 60s));
     const std::string trace = contents_of(boot_log_file());
     EXPECT_NE(trace.find("wait_for_server: backend_exited attempt="), std::string::npos) << trace;
@@ -160,9 +157,8 @@ TEST(BackendHandOver, BackendThatEndsAtStartStopsTheWaitAtOnce) {
 // A backend of ours that an earlier run left on the port, with that run's token: it is swept
 // before ours starts, and the relays work with this run's token.
 TEST(BackendHandOver, LeftoverBackendOfOursIsReplaced) {
-    const fs::path backend_program =
-        fs::path(ORDOVAN_PROGRAM).parent_path() / "binaries" / "backend" /
-        main::backend_names("ordovan_backend").triple;
+    const fs::path backend_program = fs::path(ORDOVAN_PROGRAM).parent_path() / "binaries" /
+                                     "backend" / main::backend_names("ordovan_backend").triple;
     auto stale = platform::Process::start({.program = backend_program,
                                            .set_environment = {{"ORDOVAN_SECURITY_TOKEN", "stale"}},
                                            .output = platform::OutputMode::discard});
@@ -176,7 +172,8 @@ TEST(BackendHandOver, LeftoverBackendOfOursIsReplaced) {
     EXPECT_EQ(stale->wait(), 128 + SIGKILL);
     ASSERT_TRUE(wait_for_page("main", interface_url));
     const platform::Json config = run_async(
-        "main", QStringLiteral("return await window.ordovanShell.invoke('get_api_access_config');"));
+        "main",
+        QStringLiteral("return await window.ordovanShell.invoke('get_api_access_config');"));
     EXPECT_FALSE(config.contains("error")) << config.dump();
     EXPECT_TRUE(config.contains("mode")) << config.dump();
 }
@@ -202,7 +199,8 @@ TEST(BackendHandOver, LocalApiClientsManagedFromTheInterface) {
             modeNow: (await shell.invoke("get_api_access_config")).mode,
         };
     )js"));
-    EXPECT_EQ(outcome["pending"], platform::Json::parse(R"(["lims-bridge","field-tablet-07"])"));
+    EXPECT_EQ(outcome["pending"], platform::Json::parse(R"(["lims-bridge","field-tablet-07"])"))
+        << outcome.dump();
     EXPECT_EQ(outcome["authorize"]["value"], true);
     EXPECT_EQ(outcome["after"], 1);
     EXPECT_EQ(outcome["config"]["authorized_clients"][0]["client_id"], "lims-bridge");
@@ -217,12 +215,94 @@ TEST(BackendHandOver, LocalApiClientsManagedFromTheInterface) {
 
 // Run as a child by the test below: hands over, then closes the main window under "quitter";
 // the process ends once the quit is done.
+// The backend ends by itself mid-run: the pages hear it ended, a backend with the same token
+// comes up in its place, the pages hear it is ready, and the interface loads again.
+TEST(BackendRestarts, ABackendThatEndsByItselfIsStartedAgain) {
+    platform::CapturedLines lines;
+    ScopedEnvironment environment;
+    environment.set("ORDOVAN_DEMO_EXIT_AFTER_MS", std::string("6000"));
+    ShellUnderTest app(placeholder_url.toStdString(), /*main_visible=*/false, with_backend());
+    ASSERT_TRUE(wait_until(handed_over, 60s)) << contents_of(boot_log_file());
+    ASSERT_TRUE(wait_for_page("main", interface_url));
+    // The backend started from now on stays up.
+    environment.unset("ORDOVAN_DEMO_EXIT_AFTER_MS");
+    const auto first = backend_id(app);
+    // What the page hears outlives its reload.
+    run_async("main", QStringLiteral(R"(
+        await window.ordovanShell.event.listen("ordovan://backend", (e) => {
+            const heard = JSON.parse(localStorage.getItem("heard") || "[]");
+            heard.push(e.payload);
+            localStorage.setItem("heard", JSON.stringify(heard));
+        });
+        return true;)"));
+
+    ASSERT_TRUE(printed_once(lines, "[FastAPI] Backend redémarré", 60s));
+    EXPECT_EQ(
+        std::ranges::count(lines.output(),
+                           "[FastAPI] Le backend s'est arrêté de lui-même (code de sortie 7)"),
+        1);
+    const auto second = backend_id(app);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(wait_until([] {
+        auto heard = evaluate("main", QStringLiteral("localStorage.getItem('heard')"));
+        return heard && heard->toString() ==
+                            QStringLiteral(R"([{"state":"ended","code":7},{"state":"ready"}])");
+    }));
+    ASSERT_TRUE(wait_for_page("main", interface_url));
+    // The new backend takes the run's token: the relays through the shell go on working.
+    const platform::Json config = run_async(
+        "main",
+        QStringLiteral("return await window.ordovanShell.invoke('get_api_access_config');"));
+    EXPECT_FALSE(config.contains("error")) << config.dump();
+}
+
+// A backend that ends at every start is started again three times, then the main window says it
+// stopped; its button starts it again.
+TEST(BackendRestarts, ABackendThatKeepsEndingIsGivenUpOn) {
+    platform::CapturedLines lines;
+    ScopedEnvironment environment;
+    environment.set("ORDOVAN_DEMO_EXIT_AFTER_MS", std::string("2500"));
+    ShellUnderTest app(placeholder_url.toStdString(), /*main_visible=*/false, with_backend());
+    ASSERT_TRUE(wait_until(handed_over, 60s)) << contents_of(boot_log_file());
+    ASSERT_TRUE(printed_once(
+        lines, "[FastAPI] Le backend s'arrête sans cesse : il n'est plus redémarré", 90s));
+    for (int restart = 1; restart <= 3; ++restart) {
+        EXPECT_EQ(
+            std::ranges::count(lines.output(),
+                               fmt::format("[FastAPI] Redémarrage du backend ({}/3)", restart)),
+            1);
+    }
+    const QString notice = QStringLiteral("ordovan://app/notice_ordovan.html");
+    ASSERT_TRUE(wait_until(
+        [&] { return shell_window("main")->page()->url().toString().startsWith(notice); }));
+    ASSERT_TRUE(wait_until([] {
+        auto message =
+            evaluate("main", QStringLiteral("document.getElementById('message').textContent"));
+        return message && message->toString().contains(QStringLiteral("code de sortie 7"));
+    }));
+    screenshot("backend-stopped-notice");
+    // While it is down, a relay fails at once with the reason.
+    const platform::Json down = run_async(
+        "main",
+        QStringLiteral("return await window.ordovanShell.invoke('get_api_access_config');"));
+    EXPECT_EQ(down, platform::Json({{"error", "Le serveur local est arrêté"}}));
+
+    environment.unset("ORDOVAN_DEMO_EXIT_AFTER_MS");
+    const auto restarted = [&lines] {
+        return std::ranges::count(lines.output(), "[FastAPI] Backend redémarré");
+    };
+    const auto restarted_before = restarted();
+    evaluate("main", QStringLiteral("document.getElementById('action').click()"));
+    ASSERT_TRUE(wait_until([&] { return restarted() == restarted_before + 1; }, 60s));
+    EXPECT_TRUE(wait_for_page("main", interface_url));
+}
+
 TEST(QuitProbe, ClosesTheMainWindow) {
     if (!platform::environment_variable("ORDOVAN_QUIT_PROBE_FILE")) GTEST_SKIP();
     ShellUnderTest app(placeholder_url.toStdString(), false, with_backend());
     ASSERT_TRUE(wait_until(handed_over, 60s));
-    std::ofstream(*platform::environment_variable("ORDOVAN_QUIT_PROBE_FILE"))
-        << *backend_id(app);
+    std::ofstream(*platform::environment_variable("ORDOVAN_QUIT_PROBE_FILE")) << *backend_id(app);
     ASSERT_TRUE(config::set_close_behavior(config::ui_state_path(), "quitter").has_value());
     shell_window("main")->close();
     wait_until([] { return false; }, 60s);
@@ -234,14 +314,15 @@ TEST(QuitProbe, ClosesTheMainWindowByLabel) {
     if (!platform::environment_variable("ORDOVAN_QUIT_PROBE_FILE")) GTEST_SKIP();
     ShellUnderTest app(placeholder_url.toStdString(), false, with_backend());
     ASSERT_TRUE(wait_until(handed_over, 60s));
-    std::ofstream(*platform::environment_variable("ORDOVAN_QUIT_PROBE_FILE"))
-        << *backend_id(app);
+    std::ofstream(*platform::environment_variable("ORDOVAN_QUIT_PROBE_FILE")) << *backend_id(app);
     // The hand-over has only asked for the interface: the call must come from the interface's
     // page, which has the shell's channel.
     ASSERT_TRUE(wait_for_page("main", interface_url));
     ASSERT_TRUE(config::set_close_behavior(config::ui_state_path(), "quitter").has_value());
-    const platform::Json outcome = run_async("main", QStringLiteral(
-        "return window.ordovanShell.invoke('fenetre_panneau_fermer', {label: 'main'});"));
+    const platform::Json outcome = run_async(
+        "main",
+        QStringLiteral(
+            "return window.ordovanShell.invoke('fenetre_panneau_fermer', {label: 'main'});"));
     wait_until([] { return false; }, 60s);
     ADD_FAILURE() << "the process should have ended; the call answered " << outcome.dump();
 }
@@ -249,10 +330,10 @@ TEST(QuitProbe, ClosesTheMainWindowByLabel) {
 TEST(QuitProbe, QuitsFromTheTrayWithoutABackend) {
     if (!platform::environment_variable("ORDOVAN_QUIT_PROBE_FILE")) GTEST_SKIP();
     ShellUnderTest app(placeholder_url.toStdString(), false);
-    main::on_tray_menu_click({config::ui_state_path(),
-                              [&] { main::stop_backend(app.application().backend(),
-                                                       main::shutdown_settings()); }},
-                             app.shell(), "plateau_quitter");
+    main::on_tray_menu_click(
+        {config::ui_state_path(),
+         [&] { main::stop_backend(app.application().backend(), main::shutdown_settings()); }},
+        app.shell(), "plateau_quitter");
     wait_until([] { return false; }, 60s);
     ADD_FAILURE() << "the process should have ended";
 }

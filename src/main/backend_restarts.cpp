@@ -1,0 +1,108 @@
+#include "main/backend_restarts.h"
+
+#include <optional>
+
+#include "main/app_settings.h"
+#include "main/notices.h"
+#include "platform/diagnostics.h"
+#include "platform/process.h"
+#include "shell/recovery_budget.h"
+
+namespace ordovan::main {
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::print_out;
+
+constexpr auto watch_every = 200ms;
+constexpr int restarts_at_most = 3;
+constexpr std::chrono::minutes restarts_period{5};
+
+void tell_every_window(shell::Shell& shell, const platform::Json& payload) {
+    for (const auto& window : shell.windows())
+        (void)window->emit_event(backend_event, payload);
+}
+
+// Waits until the recorded backend ends without the shell asking: its exit code, or nothing in
+// it when that cannot be told; nothing at all when the supervision stands down first.
+std::optional<std::optional<int>> wait_for_own_end(BackendProcess& backend,
+                                                   BackendSupervision& supervision) {
+    while (supervision.pause(watch_every)) {
+        std::scoped_lock lock(backend.lock);
+        // A backend the shell took out of the slot is the shell's to stop.
+        if (!backend.process || platform::process_running(backend.process->id())) continue;
+        // Until it is reaped its id still names it: the rest of its tree goes first.
+        (void)platform::kill_process_tree(backend.process->id());
+        const auto code = backend.process->wait();
+        backend.process.reset();
+        return code ? std::optional<int>(*code) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The window of each granted page loads its page again, from the backend that answers now.
+void reload_granted_windows(shell::Shell& shell) {
+    for (const auto& window : shell.windows()) {
+        if (!granted_origins(window->label()).empty()) (void)window->reload();
+    }
+}
+
+}  // namespace
+
+void keep_backend_up(const LauncherSettings& settings, const BackendThreadInputs& inputs,
+                     shell::Shell& shell) {
+    BackendSupervision& supervision = *inputs.supervision;
+    if (!supervision.start_watching()) return;
+    struct Leaving {
+        BackendSupervision& supervision;
+        ~Leaving() { supervision.stop_watching(); }
+    } leaving{supervision};
+    shell::RecoveryBudget restarts(restarts_at_most, restarts_period);
+    while (true) {
+        const auto end = wait_for_own_end(*inputs.backend, supervision);
+        if (!end) return;
+        const std::optional<int> code = *end;
+        print_out("[FastAPI] Le backend s'est arrêté de lui-même (code de sortie {})",
+                  code ? std::to_string(*code) : std::string("inconnu"));
+        supervision.set_state(BackendSupervision::State::restarting);
+        platform::Json ended{{"state", "ended"}};
+        ended["code"] = code ? platform::Json(*code) : platform::Json(nullptr);
+        tell_every_window(shell, ended);
+
+        bool back = false;
+        while (!back) {
+            const auto restart = restarts.take();
+            if (!restart) {
+                print_out("[FastAPI] Le backend s'arrête sans cesse : il n'est plus redémarré");
+                supervision.set_state(BackendSupervision::State::down);
+                const std::string output = inputs.recent_output ? inputs.recent_output() : "";
+                if (const auto main_window = shell.find_window(main_window_label)) {
+                    (void)main_window->load(
+                        shell::notice_url(notice_page(settings.edition_id),
+                                          backend_stopped_notice(inputs.language, code, output)));
+                }
+                if (!supervision.wait_for_restart_request()) return;
+                print_out("[FastAPI] Redémarrage du backend demandé par l'utilisateur");
+                supervision.set_state(BackendSupervision::State::restarting);
+                restarts = shell::RecoveryBudget(restarts_at_most, restarts_period);
+                continue;
+            }
+            // 1 s before the first restart of a period, then 2 s, then 4 s.
+            if (!supervision.pause(std::chrono::seconds(1 << (*restart - 1)))) return;
+            print_out("[FastAPI] Redémarrage du backend ({}/{})", *restart, restarts_at_most);
+            if (auto started = start_backend_again(settings, inputs); !started) {
+                print_out("[FastAPI] Redémarrage impossible : {}", started.error());
+                continue;
+            }
+            back = true;
+        }
+        if (supervision.standing_down()) return;
+        print_out("[FastAPI] Backend redémarré");
+        supervision.set_state(BackendSupervision::State::up);
+        tell_every_window(shell, platform::Json{{"state", "ready"}});
+        reload_granted_windows(shell);
+    }
+}
+
+}  // namespace ordovan::main
