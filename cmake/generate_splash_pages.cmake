@@ -1,6 +1,7 @@
-# Writes one splash page per row of the splash table, filling the page template:
+# Writes one splash page per row of the splash table, filling the page template, and, given
+# NOTICE_SOURCE_DIR, the edition's notice page beside it:
 #   cmake -DSPLASH_SOURCE_DIR=<public/splash> -DSPLASH_OUTPUT_DIR=<folder>
-#         -P generate_splash_pages.cmake
+#         [-DNOTICE_SOURCE_DIR=<public/notice>] -P generate_splash_pages.cmake
 cmake_minimum_required(VERSION 3.25)
 
 foreach(required SPLASH_SOURCE_DIR SPLASH_OUTPUT_DIR)
@@ -120,20 +121,20 @@ function(write_if_changed file content)
   file(WRITE "${file}" "${content}")
 endfunction()
 
-ordovan_read_splash_table("${SPLASH_SOURCE_DIR}/editions.cmake")
-if(NOT splash_pages)
-  message(FATAL_ERROR "generate_splash_pages: the table lists no page")
-endif()
-file(READ "${SPLASH_SOURCE_DIR}/template.html" page_template)
-file(READ "${SPLASH_SOURCE_DIR}/template.css" style)
-file(READ "${SPLASH_SOURCE_DIR}/template.js" script)
-string(REPLACE "{{style}}" "${style}" page_template "${page_template}")
-string(REPLACE "{{script}}" "${script}" page_template "${page_template}")
-string(REGEX MATCHALL "{{[a-z0-9_]+}}" placeholders "${page_template}")
-list(REMOVE_DUPLICATES placeholders)
+# A page template of <dir> with its style and script in place, and the placeholders it holds.
+function(read_template out_page out_placeholders dir)
+  file(READ "${dir}/template.html" page_template)
+  file(READ "${dir}/template.css" style)
+  file(READ "${dir}/template.js" script)
+  string(REPLACE "{{style}}" "${style}" page_template "${page_template}")
+  string(REPLACE "{{script}}" "${script}" page_template "${page_template}")
+  string(REGEX MATCHALL "{{[a-z0-9_]+}}" placeholders "${page_template}")
+  list(REMOVE_DUPLICATES placeholders)
+  set(${out_page} "${page_template}" PARENT_SCOPE)
+  set(${out_placeholders} "${placeholders}" PARENT_SCOPE)
+endfunction()
 
-file(MAKE_DIRECTORY "${SPLASH_OUTPUT_DIR}")
-foreach(file IN LISTS splash_pages)
+function(fill_template out page_template placeholders file)
   page_values("${file}")
   set(page "${page_template}")
   foreach(placeholder IN LISTS placeholders)
@@ -143,5 +144,26 @@ foreach(file IN LISTS splash_pages)
     endif()
     string(REPLACE "${placeholder}" "${values_${name}}" page "${page}")
   endforeach()
+  set(${out} "${page}" PARENT_SCOPE)
+endfunction()
+
+ordovan_read_splash_table("${SPLASH_SOURCE_DIR}/editions.cmake")
+if(NOT splash_pages)
+  message(FATAL_ERROR "generate_splash_pages: the table lists no page")
+endif()
+read_template(splash_template splash_placeholders "${SPLASH_SOURCE_DIR}")
+if(DEFINED NOTICE_SOURCE_DIR)
+  read_template(notice_template notice_placeholders "${NOTICE_SOURCE_DIR}")
+endif()
+
+file(MAKE_DIRECTORY "${SPLASH_OUTPUT_DIR}")
+foreach(file IN LISTS splash_pages)
+  fill_template(page "${splash_template}" "${splash_placeholders}" "${file}")
   write_if_changed("${SPLASH_OUTPUT_DIR}/${file}" "${page}")
+  if(DEFINED NOTICE_SOURCE_DIR)
+    # Each edition's notice page has its splash page's colours: notice[_<edition>].html.
+    string(REGEX REPLACE "^splash" "notice" notice_file "${file}")
+    fill_template(page "${notice_template}" "${notice_placeholders}" "${file}")
+    write_if_changed("${SPLASH_OUTPUT_DIR}/${notice_file}" "${page}")
+  endif()
 endforeach()

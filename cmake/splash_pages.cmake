@@ -63,22 +63,27 @@ macro(ordovan_read_splash_table table)
   include("${table}")
 endmacro()
 
-# Adds the build step that writes the pages of <source_dir>/editions.cmake into <output_dir>;
-# sets <out_var> to the generated files.
-function(ordovan_add_splash_pages out_var source_dir output_dir)
+# Adds the build step that writes the pages of <source_dir>/editions.cmake into <output_dir>,
+# and one notice page per edition from <notice_dir>; sets <out_var> to the generated files.
+function(ordovan_add_splash_pages out_var source_dir notice_dir output_dir)
   ordovan_read_splash_table("${source_dir}/editions.cmake")
   # A page added to the table is a new output: configure again when the table changes.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source_dir}/editions.cmake")
-  list(TRANSFORM splash_pages PREPEND "${output_dir}/" OUTPUT_VARIABLE outputs)
+  list(TRANSFORM splash_pages REPLACE "^splash" "notice" OUTPUT_VARIABLE notice_pages)
+  set(outputs ${splash_pages} ${notice_pages})
+  list(TRANSFORM outputs PREPEND "${output_dir}/")
   set(generator "${ORDOVAN_SPLASH_CMAKE_DIR}/generate_splash_pages.cmake")
+  set(templates)
+  foreach(dir "${source_dir}" "${notice_dir}")
+    list(APPEND templates "${dir}/template.html" "${dir}/template.css" "${dir}/template.js")
+  endforeach()
   add_custom_command(
     OUTPUT ${outputs}
     COMMAND "${CMAKE_COMMAND}" "-DSPLASH_SOURCE_DIR=${source_dir}"
-      "-DSPLASH_OUTPUT_DIR=${output_dir}" -P "${generator}"
-    DEPENDS "${source_dir}/editions.cmake" "${source_dir}/template.html"
-      "${source_dir}/template.css" "${source_dir}/template.js" "${generator}"
+      "-DNOTICE_SOURCE_DIR=${notice_dir}" "-DSPLASH_OUTPUT_DIR=${output_dir}" -P "${generator}"
+    DEPENDS "${source_dir}/editions.cmake" ${templates} "${generator}"
       "${ORDOVAN_SPLASH_CMAKE_DIR}/splash_pages.cmake"
-    COMMENT "Generating the splash pages"
+    COMMENT "Generating the splash and notice pages"
     VERBATIM)
   set(${out_var} ${outputs} PARENT_SCOPE)
 endfunction()

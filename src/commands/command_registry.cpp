@@ -31,8 +31,7 @@ using Result = std::expected<Json, std::string>;
 // A body's outcome as the page receives it; nothing to return reads as null.
 template <typename T>
 Result answer(std::expected<T, std::string> outcome) {
-    if (!outcome)
-        return std::unexpected(std::move(outcome.error()));
+    if (!outcome) return std::unexpected(std::move(outcome.error()));
     if constexpr (std::is_void_v<T>) {
         return Json(nullptr);
     } else {
@@ -42,8 +41,7 @@ Result answer(std::expected<T, std::string> outcome) {
 
 Result set_app_language(const CommandRequest& request) {
     auto language = request.arguments.string("language");
-    if (!language)
-        return std::unexpected(language.error());
+    if (!language) return std::unexpected(language.error());
     return answer(config::set_app_language(request.context.config_stores, *language));
 }
 
@@ -76,7 +74,7 @@ LocalApi local_api(const CommandContext& context) {
     return {.host = context.backend_host,
             .port = context.backend_port,
             .token = context.state.security_token.value(),
-            .guard = context.backend_guard};
+            .checks = context.backend_checks};
 }
 
 Result get_pending_authorizations(const CommandRequest& request) {
@@ -110,9 +108,13 @@ Result revoke_api_client(const CommandRequest& request) {
     return answer(commands::revoke_api_client(local_api(request.context), *client_id));
 }
 
-Result is_dev_mode(const CommandRequest&) { return Json(false); }
+Result is_dev_mode(const CommandRequest&) {
+    return Json(false);
+}
 
-Result app_version(const CommandRequest&) { return Json(std::string(config::app_version)); }
+Result app_version(const CommandRequest&) {
+    return Json(std::string(config::app_version));
+}
 
 // The page receives a copy; the token is never printed.
 Result get_security_token(const CommandRequest& request) {
@@ -129,8 +131,7 @@ Result list_known_editions(const CommandRequest& request) {
 
 Result switch_edition(const CommandRequest& request) {
     auto edition_id = request.arguments.string("editionId");
-    if (!edition_id)
-        return std::unexpected(edition_id.error());
+    if (!edition_id) return std::unexpected(edition_id.error());
     return editions::switch_edition(*edition_id);
 }
 
@@ -144,8 +145,7 @@ Result get_minimize_to_tray(const CommandRequest& request) {
 
 Result set_minimize_to_tray(const CommandRequest& request) {
     auto enabled = request.arguments.boolean("enabled");
-    if (!enabled)
-        return std::unexpected(enabled.error());
+    if (!enabled) return std::unexpected(enabled.error());
     return answer(config::set_minimize_to_tray(request.context.ui_state_file, *enabled));
 }
 
@@ -155,8 +155,7 @@ Result get_close_behavior_asked(const CommandRequest& request) {
 
 Result set_close_behavior_asked(const CommandRequest& request) {
     auto asked = request.arguments.boolean("asked");
-    if (!asked)
-        return std::unexpected(asked.error());
+    if (!asked) return std::unexpected(asked.error());
     return answer(config::set_close_behavior_asked(request.context.ui_state_file, *asked));
 }
 
@@ -170,8 +169,7 @@ Result get_close_behavior(const CommandRequest& request) {
 
 Result set_close_behavior(const CommandRequest& request) {
     auto mode = request.arguments.string("mode");
-    if (!mode)
-        return std::unexpected(mode.error());
+    if (!mode) return std::unexpected(mode.error());
     return answer(config::set_close_behavior(request.context.ui_state_file, *mode));
 }
 
@@ -180,6 +178,8 @@ Result get_network_mode(const CommandRequest& request) {
 }
 
 Result clear_local_cache(const CommandRequest& request) {
+    // What the web engine keeps of the network goes too; the pages' own storage stays.
+    request.context.shell.clear_web_caches();
     return answer(config::clear_local_cache(request.context.edition.appdata_subdir));
 }
 
@@ -233,8 +233,7 @@ constexpr CommandRow command_rows[] = {
 
 const CommandRow* find_row(std::span<const CommandRow> table, std::string_view name) {
     for (const CommandRow& row : table) {
-        if (row.name == name)
-            return &row;
+        if (row.name == name) return &row;
     }
     return nullptr;
 }
@@ -300,23 +299,20 @@ void dispatch_command(std::span<const CommandRow> table, CommandContext context,
         return;
     }
     if (row->mode == Mode::immediate) {
-        answer_order().deliver(call.window_label, ticket,
-                               [reply, outcome = outcome_of(*row, context, call)] {
-                                   give(reply, outcome);
-                               });
+        answer_order().deliver(
+            call.window_label, ticket,
+            [reply, outcome = outcome_of(*row, context, call)] { give(reply, outcome); });
         return;
     }
     auto queued = context.state.relays.submit([row, context, call, reply, ticket] {
-        answer_order().deliver(call.window_label, ticket,
-                               [reply, outcome = outcome_of(*row, context, call)] {
-                                   give(reply, outcome);
-                               });
+        answer_order().deliver(
+            call.window_label, ticket,
+            [reply, outcome = outcome_of(*row, context, call)] { give(reply, outcome); });
     });
     if (!queued) {
-        answer_order().deliver(call.window_label, ticket,
-                               [reply, error = not_started(call.name, queued.error())] {
-                                   reply.reject(error);
-                               });
+        answer_order().deliver(
+            call.window_label, ticket,
+            [reply, error = not_started(call.name, queued.error())] { reply.reject(error); });
     }
 }
 

@@ -27,6 +27,10 @@ bool channel_granted(std::string_view scheme, std::string_view host, int port,
            granted_window(window_label);
 }
 
+std::string notice_page(std::string_view edition_id) {
+    return fmt::format("notice_{}.html", edition_id);
+}
+
 shell::WindowSpec main_window_spec() {
     shell::WindowSpec spec;
     spec.label = main_window_label;
@@ -38,6 +42,7 @@ shell::WindowSpec main_window_spec() {
     spec.decorations = false;
     spec.menu_bar = true;
     spec.native_file_drop = false;
+    spec.watch_responsiveness = true;
     return spec;
 }
 
@@ -59,8 +64,9 @@ std::string prepare_embedded_page(std::string_view html, std::string_view nonce)
         page.append(nonce);
         from = at + style_nonce_placeholder.size();
     }
-    const std::string meta = fmt::format(
-        R"(<meta http-equiv="Content-Security-Policy" content="{}">)", policy_with_style_nonce(nonce));
+    const std::string meta =
+        fmt::format(R"(<meta http-equiv="Content-Security-Policy" content="{}">)",
+                    policy_with_style_nonce(nonce));
     std::string lowered(page.size(), '\0');
     std::ranges::transform(page, lowered.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

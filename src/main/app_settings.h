@@ -42,6 +42,12 @@ inline constexpr std::array<std::string_view, 5> granted_windows{
     "main", "panneau-1", "panneau-2", "panneau-3", "panneau-4",
 };
 
+// The backend's interface, loaded into the main window once the backend is ready.
+inline constexpr std::string_view interface_url = "http://localhost:8001/";
+
+// The notice page of the edition (see shell/notice.h).
+std::string notice_page(std::string_view edition_id);
+
 // The origins whose pages may use the command channel in this window, as a page writes its
 // own origin ("http://localhost:8001").
 std::vector<std::string> granted_origins(std::string_view window_label);

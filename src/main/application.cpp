@@ -12,6 +12,7 @@
 #include "main/backend_shutdown.h"
 #include "main/boot_trace.h"
 #include "main/lifecycle.h"
+#include "main/notices.h"
 #include "menu/main_menu.h"
 #include "menu/menu_dispatch.h"
 #include "platform/diagnostics.h"
@@ -52,7 +53,9 @@ Application::Application(config::AppConfig config, std::vector<std::string> argu
       instance_(instance),
       token_(commands::SecurityToken::generate()),
       config_stores_(config::config_stores()),
-      ui_state_file_(config::ui_state_path()) {}
+      ui_state_file_(config::ui_state_path()),
+      page_recovery_(std::make_unique<PageRecovery>(config_.language,
+                                                    notice_page(editions::current_edition().id))) {}
 
 Application Application::start(std::vector<std::string> arguments, InstanceClaim* instance) {
     process_start();
@@ -76,8 +79,10 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
     definition.tray_icon = tray_icon;
     // The module tests of the menu build are what first reads the add-ons.
     definition.menu = menu::build_main_menu(config_.language);
-    definition.tray_menu = {{"plateau_ouvrir", "Ouvrir Ordovan"}, {}, {"plateau_quitter", "Quitter"}};
+    definition.tray_menu = {
+        {"plateau_ouvrir", "Ouvrir Ordovan"}, {}, {"plateau_quitter", "Quitter"}};
     definition.main_window = main_window_spec();
+    definition.interface_url = interface_url;
     definition.fallback_page = placeholder_page;
     definition.channel_granted = {channel_granted, granted_origins};
     definition.prepare_embedded_page = serve_embedded_page;
@@ -98,11 +103,13 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
         }
         commands::CommandContext context{shell, *state_, config_stores_, ui_state_file_,
                                          editions::current_edition()};
-        context.backend_guard = backend_port_guard(*backend_, context.backend_port);
+        context.backend_checks = backend_checks(*backend_);
+        context.backend_checks.before_connecting = [supervision = supervision_] {
+            return supervision->available();
+        };
         commands::dispatch_command(std::move(context), std::move(call), std::move(reply));
     };
-    const Lifecycle lifecycle{ui_state_file_,
-                              [this] { stop_own_backend(); }};
+    const Lifecycle lifecycle{ui_state_file_, [this] { stop_own_backend(); }};
     definition.handlers.close_requested = [lifecycle](shell::Shell& shell, shell::Window& window) {
         windows::announce_panel_closing(shell, window);
         return on_close_requested(lifecycle, shell, window);
@@ -121,6 +128,19 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
     };
     definition.handlers.another_launch = on_another_launch;
     definition.handlers.start_up_step = boot_trace;
+    const UnresponsiveTexts unresponsive = unresponsive_texts(config_.language);
+    definition.texts = {unresponsive.message, unresponsive.wait, unresponsive.reload};
+    definition.handlers.restart_backend = [supervision = supervision_](shell::Shell&) {
+        return supervision->request_restart();
+    };
+    definition.handlers.page_process_ended = [this](shell::Shell& shell,
+                                                    const shell::PageProcessEnd& end) {
+        page_recovery_->page_process_ended(shell, end);
+    };
+    definition.handlers.granted_load = [this](shell::Shell& shell, std::string_view label,
+                                              std::string_view url) {
+        return backend_may_serve(shell, label, url);
+    };
     start_backend_thread(attachments.backend_thread);
     definition.handlers.setup = [this, attachments = std::move(attachments)](shell::Shell& shell) {
         return setup(shell, attachments);
@@ -149,24 +169,46 @@ std::expected<void, std::string> Application::setup(shell::Shell& shell,
     state_ = std::make_unique<commands::AppState>(
         std::move(*token_), arguments_,
         commands::RunEnding{[this] { stop_own_backend(); },
-                  [instance = instance_] {
-                      if (instance != nullptr && instance->lock) instance->lock->release();
-                  }});
+                            [instance = instance_] {
+                                if (instance != nullptr && instance->lock)
+                                    instance->lock->release();
+                            }});
     print_out("[Security] Token de securite genere");
 
     // Read again, as every start-up does: it also writes back what it found.
     (void)config::load_config();
-    start_up_windows_.set_value({*splash, main_window});
+    start_up_windows_.set_value({*splash, main_window, &shell});
     return {};
 }
 
 void Application::start_backend_thread(const std::function<void(BackendThreadInputs)>& body) {
     if (!body || !token_ || std::exchange(backend_thread_started_, true)) return;
-    std::thread(body, BackendThreadInputs{start_up_windows_.get_future().share(), token_->value(),
-                                          config_.language, config_.network_mode, backend_.get()})
+    std::thread(body, BackendThreadInputs{start_up_windows_.get_future().share(),
+                                          token_->value(),
+                                          config_.language,
+                                          config_.network_mode,
+                                          backend_.get(),
+                                          supervision_,
+                                          {}})
         .detach();
 }
 
-void Application::stop_own_backend() { stop_backend(*backend_, shutdown_settings()); }
+bool Application::backend_may_serve(shell::Shell& shell, std::string_view window_label,
+                                    std::string_view url) {
+    auto ours = check_backend_holds_port(*backend_, granted_port);
+    if (ours) return true;
+    print_out("[Security] Interface non chargée dans {} : {}", window_label, ours.error());
+    if (auto window = shell.find_window(window_label)) {
+        const shell::Notice notice =
+            port_taken_notice(config_.language, ours.error(), std::string(url));
+        (void)window->load(shell::notice_url(notice_page(editions::current_edition().id), notice));
+    }
+    return false;
+}
+
+void Application::stop_own_backend() {
+    stop_supervising();
+    stop_backend(*backend_, shutdown_settings());
+}
 
 }  // namespace ordovan::main

@@ -11,6 +11,8 @@
 #include "commands/app_state.h"
 #include "config/app_config.h"
 #include "main/backend_process.h"
+#include "main/backend_supervision.h"
+#include "main/page_recovery.h"
 #include "main/single_instance.h"
 #include "shell/handlers.h"
 
@@ -19,6 +21,8 @@ namespace ordovan::main {
 struct StartUpWindows {
     std::shared_ptr<shell::Window> splash;
     std::shared_ptr<shell::Window> main;
+    // Every window, for what the backend thread tells them after the hand-over.
+    shell::Shell* shell = nullptr;
 };
 
 // What the backend thread is given. It starts with the shell's definition, before the web
@@ -30,6 +34,10 @@ struct BackendThreadInputs {
     std::string language;
     std::string network_mode;
     BackendProcess* backend;
+    // After the hand-over the thread keeps the backend up, when given this.
+    std::shared_ptr<BackendSupervision> supervision;
+    // The backend's last lines of output, for the page that says it stopped.
+    std::function<std::string()> recent_output;
 };
 
 // Work that other parts of the shell attach to set-up.
@@ -61,10 +69,19 @@ public:
     commands::AppState* state() const { return state_.get(); }
     BackendProcess& backend() { return *backend_; }
 
+    // The backend is the shell's to stop from now on: it is no longer started again when it
+    // ends. The backend thread leaves its watch soon after; `supervising` says when it has.
+    void stop_supervising() { supervision_->stand_down(); }
+    bool supervising() const { return supervision_->watching(); }
+
 private:
     Application(config::AppConfig config, std::vector<std::string> arguments,
                 InstanceClaim* instance);
     void stop_own_backend();
+    // Before a page of the backend loads with the command channel: our backend must hold the
+    // port. Otherwise the window shows why instead.
+    bool backend_may_serve(shell::Shell& shell, std::string_view window_label,
+                           std::string_view url);
     // Once per run; set-up starts it when the definition did not.
     void start_backend_thread(const std::function<void(BackendThreadInputs)>& body);
 
@@ -80,6 +97,8 @@ private:
     // Where this run's settings live; fixed for the run, so found once.
     config::ConfigStores config_stores_;
     std::filesystem::path ui_state_file_;
+    std::unique_ptr<PageRecovery> page_recovery_;
+    std::shared_ptr<BackendSupervision> supervision_ = std::make_shared<BackendSupervision>();
 };
 
 }  // namespace ordovan::main

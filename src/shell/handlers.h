@@ -46,6 +46,15 @@ enum class TrayEvent { click, double_click };
 
 enum class WindowEvent { focused, unfocused, destroyed };
 
+// A window's page process ended (a crash, an out-of-memory kill, an end the user asked for).
+struct PageProcessEnd {
+    std::string window_label;
+    std::string status;  // "normal", "abnormal", "crashed" or "killed"
+    int exit_code = 0;
+    // The page the window is for (see Window::reload).
+    std::string page_url;
+};
+
 struct ShellHandlers {
     // Runs once the build-time windows exist, before any event; an error ends start-up.
     std::function<std::expected<void, std::string>(Shell&)> setup;
@@ -60,6 +69,13 @@ struct ShellHandlers {
     std::function<void(Shell&)> termination_requested;
     // A later launch of the program asks this one to show itself.
     std::function<void(Shell&)> another_launch;
+    // A page of the backend's origin (`url`) is about to load in a window that gives it the
+    // command channel: whether it may. A refusal is the handler's to report and to show.
+    std::function<bool(Shell&, std::string_view window_label, std::string_view url)> granted_load;
+    // A window's page process ended; the window shows nothing until it is given a page.
+    std::function<void(Shell&, const PageProcessEnd&)> page_process_ended;
+    // An embedded page asks for the backend to be started again.
+    std::function<std::expected<void, std::string>(Shell&)> restart_backend;
     // The shell's own start-up steps, named ("shell: ..."), as they happen.
     std::function<void(std::string_view step)> start_up_step;
 };
@@ -77,11 +93,19 @@ struct ChannelGrant {
 
 // Turns an embedded page's bytes into what the web view receives (the content security
 // policy and its nonce filled in). Called for every embedded page load.
-using EmbeddedPagePreparer = std::function<std::string(std::string_view page_name,
-                                                       std::string_view html)>;
+using EmbeddedPagePreparer =
+    std::function<std::string(std::string_view page_name, std::string_view html)>;
 
 // What a later launch sends to the running shell's instance server: one line.
 inline constexpr std::string_view show_request = "show\n";
+
+// Texts the desktop shell shows by itself, in the configured language.
+struct ShellTexts {
+    // The bar offered when the main window's page stops answering, and its two buttons.
+    std::string unresponsive;
+    std::string wait;
+    std::string reload;
+};
 
 struct AppDefinition {
     // Also the window class and the name of the desktop entry.
@@ -97,6 +121,9 @@ struct AppDefinition {
     // Shown by every window whose spec asks for a menu bar.
     MenuBar menu;
     WindowSpec main_window;
+    // The backend's interface. The windows' own pages stay on its origin and the embedded
+    // pages; links elsewhere go to the system.
+    std::string interface_url;
     // The embedded page shown for names that have none.
     std::string fallback_page;
     ChannelGrant channel_granted;
@@ -106,6 +133,7 @@ struct AppDefinition {
     // empty, nobody does.
     std::string instance_server;
     EmbeddedPagePreparer prepare_embedded_page;
+    ShellTexts texts;
     ShellHandlers handlers;
 };
 

@@ -75,6 +75,10 @@ struct WindowSpec {
     bool menu_bar = false;
     // Off: files dropped on the window reach the page's own drag-and-drop handling.
     bool native_file_drop = true;
+    // The window's title follows its page's.
+    bool title_from_page = false;
+    // When the page stops answering while the window is visible, the user is offered to reload.
+    bool watch_responsiveness = false;
 };
 
 class Window {
@@ -96,9 +100,14 @@ public:
     // Delivers a named event with a JSON payload to the page's listeners. From a thread other
     // than the UI's it does not wait for the delivery; events keep the order they were sent in.
     virtual std::expected<void, std::string> emit_event(std::string_view event,
-                                                  const platform::Json& payload) = 0;
+                                                        const platform::Json& payload) = 0;
     // Runs a script in the page without waiting for its result.
     virtual std::expected<void, std::string> eval(std::string_view script) = 0;
+    // Shows the page at the address; the load starts once the caller has returned.
+    virtual std::expected<void, std::string> load(std::string_view url) = 0;
+    // Loads again the page the window is for: the last page of the backend's interface it
+    // showed, or else the page it was made with.
+    virtual std::expected<void, std::string> reload() = 0;
     virtual std::expected<void, ZoomFailure> set_zoom(double factor) = 0;
 
     virtual std::expected<PhysicalPosition, std::string> outer_position() = 0;
@@ -129,6 +138,9 @@ public:
 
     // Queues the work for the UI thread and returns at once.
     virtual void run_on_ui_thread(std::function<void()> work) = 0;
+    // Forgets what the web engine keeps of the network: its HTTP cache, the service workers and
+    // their caches. The pages' storage, IndexedDB and cookies stay.
+    virtual void clear_web_caches() = 0;
     // Ends the process with the code. The windows and the notification-area icon go at once
     // and nothing reaches a page any more; the caller returns, and once the web engine has
     // written what pages stored (bounded in time) `last` runs, from any thread, and the

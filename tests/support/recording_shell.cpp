@@ -63,20 +63,32 @@ std::expected<void, std::string> RecordingWindow::close() {
     return done;
 }
 
-std::expected<void, std::string> RecordingWindow::set_focus() { return record("focus"); }
-std::expected<void, std::string> RecordingWindow::unminimize() { return record("unminimize"); }
+std::expected<void, std::string> RecordingWindow::set_focus() {
+    return record("focus");
+}
+std::expected<void, std::string> RecordingWindow::unminimize() {
+    return record("unminimize");
+}
 
 std::expected<void, std::string> RecordingWindow::set_title(std::string_view title) {
     return record(fmt::format("title:{}", title));
 }
 
 std::expected<void, std::string> RecordingWindow::emit_event(std::string_view event,
-                                                       const platform::Json& payload) {
+                                                             const platform::Json& payload) {
     return record(fmt::format("emit:{}:{}", event, payload.dump()));
 }
 
 std::expected<void, std::string> RecordingWindow::eval(std::string_view script) {
     return record(fmt::format("eval:{}", script));
+}
+
+std::expected<void, std::string> RecordingWindow::load(std::string_view url) {
+    return record(fmt::format("load:{}", url));
+}
+
+std::expected<void, std::string> RecordingWindow::reload() {
+    return record("reload");
 }
 
 std::expected<void, ZoomFailure> RecordingWindow::set_zoom(double factor) {
@@ -115,7 +127,9 @@ std::expected<void, std::string> RecordingWindow::set_outer_position(PhysicalPos
     return done;
 }
 
-std::expected<void, std::string> RecordingWindow::center() { return record("center"); }
+std::expected<void, std::string> RecordingWindow::center() {
+    return record("center");
+}
 
 std::expected<std::optional<Monitor>, std::string> RecordingWindow::current_monitor() {
     if (auto done = record("current_monitor"); !done) return std::unexpected(done.error());
@@ -166,8 +180,8 @@ std::expected<std::shared_ptr<Window>, std::string> RecordingShell::create_windo
     const WindowSpec& spec) {
     if (!refuse_windows.empty()) return std::unexpected(refuse_windows);
     if (find_window(spec.label)) {
-        return std::unexpected(fmt::format("a window with the label `{}` already exists",
-                                           spec.label));
+        return std::unexpected(
+            fmt::format("a window with the label `{}` already exists", spec.label));
     }
     auto window = std::make_shared<RecordingWindow>(spec);
     if (prepare_window) prepare_window(*window);
@@ -181,13 +195,18 @@ void RecordingShell::run_on_ui_thread(std::function<void()> work) {
     queued_.push_back(std::move(work));
 }
 
+void RecordingShell::clear_web_caches() {
+    ++web_caches_cleared_;
+}
+
 void RecordingShell::run_queued() {
     std::vector<std::function<void()>> work;
     {
         std::scoped_lock lock(lock_);
         work.swap(queued_);
     }
-    for (auto& item : work) item();
+    for (auto& item : work)
+        item();
 }
 
 void RecordingShell::end_process(int code, std::function<void()> last) {

@@ -1,6 +1,7 @@
 // An in-memory desktop shell that records what the shell's logic asks of it.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,8 +32,10 @@ public:
     std::expected<void, std::string> unminimize() override;
     std::expected<void, std::string> set_title(std::string_view title) override;
     std::expected<void, std::string> emit_event(std::string_view event,
-                                          const platform::Json& payload) override;
+                                                const platform::Json& payload) override;
     std::expected<void, std::string> eval(std::string_view script) override;
+    std::expected<void, std::string> load(std::string_view url) override;
+    std::expected<void, std::string> reload() override;
     std::expected<void, shell::ZoomFailure> set_zoom(double factor) override;
     std::expected<shell::PhysicalPosition, std::string> outer_position() override;
     std::expected<shell::PhysicalSize, std::string> inner_size() override;
@@ -80,8 +83,10 @@ public:
     std::expected<std::shared_ptr<shell::Window>, std::string> create_window(
         const shell::WindowSpec& spec) override;
     void run_on_ui_thread(std::function<void()> work) override;
+    void clear_web_caches() override;
 
     std::shared_ptr<RecordingWindow> recording_window(std::string_view label);
+    int web_caches_cleared() const { return web_caches_cleared_; }
     // Runs the work queued for the UI thread.
     void run_queued();
 
@@ -98,6 +103,7 @@ private:
     std::mutex lock_;
     std::vector<std::shared_ptr<RecordingWindow>> windows_;
     std::vector<std::function<void()>> queued_;
+    std::atomic<int> web_caches_cleared_ = 0;
 };
 
 }  // namespace ordovan::testing

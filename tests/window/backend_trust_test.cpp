@@ -4,10 +4,17 @@
 
 #include <httplib.h>
 
+#include <QWebEnginePage>
+
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <thread>
 
+#include <fmt/format.h>
+
+#include "main/backend_shutdown.h"
+#include "platform/diagnostics.h"
 #include "platform/environment.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -34,10 +41,11 @@ fs::path boot_log_file() {
 class StrangerServer {
 public:
     explicit StrangerServer(const std::string& host, int port = 8001) {
-        server_.Get("/api/ready", [this](const httplib::Request& request, httplib::Response& response) {
-            record(request);
-            response.set_content(R"({"ready": true})", "application/json");
-        });
+        server_.Get("/api/ready",
+                    [this](const httplib::Request& request, httplib::Response& response) {
+                        record(request);
+                        response.set_content(R"({"ready": true})", "application/json");
+                    });
         server_.Get("/", [this](const httplib::Request& request, httplib::Response& response) {
             record(request);
             response.set_content(R"(<!DOCTYPE html><html><body>stranger<script>
@@ -52,6 +60,11 @@ public:
         });
         server_.Get("/report", [this](const httplib::Request& request, httplib::Response&) {
             record(request);
+        });
+        // Connections of the backend it follows may still linger on the port.
+        server_.set_socket_options([](socket_t socket) {
+            const int yes = 1;
+            ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         });
         if (!server_.bind_to_port(host, port)) throw std::runtime_error("the stranger cannot bind");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -109,9 +122,9 @@ ProgramRun run_program(std::vector<std::pair<std::string, std::string>> environm
                 meanwhile();
                 meanwhile_done = true;
             }
-            for (const char* end : {"fastapi_thread: main_window_shown", "fastapi_thread: port_taken",
-                                    "fastapi_thread: wait_for_server_failed",
-                                    "fastapi_thread: spawn_failed"}) {
+            for (const char* end :
+                 {"fastapi_thread: main_window_shown", "fastapi_thread: port_taken",
+                  "fastapi_thread: wait_for_server_failed", "fastapi_thread: spawn_failed"}) {
                 if (trace.find(end) != std::string::npos) return true;
             }
             return false;
@@ -128,16 +141,16 @@ ProgramRun run_program(std::vector<std::pair<std::string, std::string>> environm
 
 std::string this_program_holds_port() {
     return "Le port 8001 est occupé par un autre programme : " +
-           platform::executable_path().value().filename().string().substr(0, 15) +
-           " (processus " + std::to_string(::getpid()) + ")";
+           platform::executable_path().value().filename().string().substr(0, 15) + " (processus " +
+           std::to_string(::getpid()) + ")";
 }
 
 TEST(HostilePort, ForeignServerOnTheIpv6Loopback) {
     // The web engine resolves "localhost" to ::1 first; our backend answers on 127.0.0.1. The
     // stranger comes once our backend has started (before, the start itself is refused).
     std::optional<StrangerServer> stranger;
-    const ProgramRun run = run_program({}, "fastapi_thread: spawn_returned",
-                                       [&] { stranger.emplace("::1"); });
+    const ProgramRun run =
+        run_program({}, "fastapi_thread: spawn_returned", [&] { stranger.emplace("::1"); });
 
     EXPECT_NE(run.output.find("Erreur au démarrage du serveur: " + this_program_holds_port()),
               std::string::npos)
@@ -161,9 +174,9 @@ TEST(HostilePort, ForeignHolderBeforeTheStart) {
 TEST(HostilePort, OurBackendEndsWhileAStrangerAnswersReady) {
     std::optional<StrangerServer> stranger;
     // The stranger answers from the moment our backend says it ends.
-    const ProgramRun run = run_program({{"ORDOVAN_DEMO_EXIT_AT_START", "3"}},
-                                       "exiting at start with code 3",
-                                       [&] { stranger.emplace("127.0.0.1"); });
+    const ProgramRun run =
+        run_program({{"ORDOVAN_DEMO_EXIT_AT_START", "3"}}, "exiting at start with code 3",
+                    [&] { stranger.emplace("127.0.0.1"); });
 
     EXPECT_NE(run.output.find("Erreur au démarrage du serveur: Le serveur s'est arrêté pendant "
                               "son démarrage (code de sortie 3)"),
@@ -177,42 +190,113 @@ TEST(HostilePort, OurBackendEndsWhileAStrangerAnswersReady) {
     }
 }
 
-// A granted window that follows a link to another local server stays a browser window, as plain
-// web content: no object, no events, no replies.
-TEST(GrantedWindow, LinkToAnotherLocalPortGetsNothing) {
+// The engine reaches "localhost" on 127.0.0.1 only, where the backend listens: a stranger on
+// the other loopback address is never contacted, not even by a window whose loads go unchecked.
+TEST(HostilePort, TheEngineNeverReachesTheOtherLoopback) {
     TestPageServer ours;
-    ours.page("/page.html", R"(<!DOCTYPE html><html><body>
-        <a id="away" href="http://localhost:9999/">away</a></body></html>)");
-    StrangerServer stranger("127.0.0.1", 9999);
-    ShellUnderTest app("http://localhost:8001/page.html");
-    ASSERT_TRUE(wait_for_page("main", QStringLiteral("http://localhost:8001/page.html")));
-    shell::qt::ShellWindow* main_window = shell_window("main");
-    const QString caller = main_window->page()->origin();
+    ours.page("/page.html", "<!DOCTYPE html><html><body>ours</body></html>");
+    StrangerServer stranger("::1");
+    const QString page = QStringLiteral("http://localhost:8001/page.html");
+    ShellUnderTest app(page.toStdString());
+    ASSERT_TRUE(wait_for_page("main", page));
+    ASSERT_TRUE(app.open_window("autre", page));
+    ASSERT_TRUE(reload_page("main"));
+    for (const char* window : {"main", "autre"}) {
+        EXPECT_EQ(evaluate(window, QStringLiteral("document.body.textContent"))->toString(),
+                  QStringLiteral("ours"));
+    }
+    EXPECT_EQ(stranger.requests(), std::vector<std::string>{});
+}
 
-    evaluate("main", QStringLiteral("document.getElementById('away').click()"));
-    ASSERT_TRUE(wait_until([&] {
-        for (const std::string& request : stranger.requests()) {
-            if (request.starts_with("GET /report")) return true;
-        }
-        return false;
+// Every page that gets the command channel is checked for, not only the first: once our backend
+// has stopped and a stranger holds its port, a reload or a panel shows why instead, and the
+// stranger hears nothing.
+TEST(HostilePort, AStrangerOnThePortLaterGetsNoPageWithTheChannel) {
+    platform::CapturedLines lines;
+    ShellUnderTest app("ordovan://app/index.html", /*main_visible=*/false,
+                       with_demo_backend(ORDOVAN_PROGRAM));
+    const QString interface = QStringLiteral("http://localhost:8001/");
+    ASSERT_TRUE(wait_until(
+        [] {
+            return contents_of(boot_log_file()).find("fastapi_thread: main_window_shown") !=
+                   std::string::npos;
+        },
+        60s));
+    ASSERT_TRUE(wait_for_page("main", interface));
+
+    main::stop_backend(app.application().backend(), main::shutdown_settings());
+    StrangerServer stranger("127.0.0.1");
+    shell_window("main")->page()->triggerAction(QWebEnginePage::Reload);
+    shell::WindowSpec panel;
+    panel.label = "panneau-1";
+    panel.url = "http://localhost:8001/static/panneau_detache.html?p=carte";
+    ASSERT_TRUE(app.shell().create_window(panel).has_value());
+
+    const QString notice = QStringLiteral("ordovan://app/notice_ordovan.html");
+    for (const char* window : {"main", "panneau-1"}) {
+        SCOPED_TRACE(window);
+        ASSERT_TRUE(wait_until(
+            [&] { return shell_window(window)->page()->url().toString().startsWith(notice); }));
+        ASSERT_TRUE(wait_until([&] {
+            auto shown =
+                evaluate(window, QStringLiteral("document.getElementById('details').textContent"));
+            return shown && shown->toString().toStdString() == this_program_holds_port();
+        }));
+        const std::string line = fmt::format("[Security] Interface non chargée dans {} : {}",
+                                             window, this_program_holds_port());
+        EXPECT_EQ(std::ranges::count(lines.output(), line), 1) << line;
+    }
+    screenshot("port-taken-notice");
+    EXPECT_EQ(stranger.requests(), std::vector<std::string>{});
+    // The shell stopped it: no backend is started again in its place.
+    EXPECT_TRUE(std::ranges::none_of(lines.output(), [](const std::string& line) {
+        return line.starts_with("[FastAPI] Le backend s'est arrêté de lui-même");
     }));
-    EXPECT_EQ(stranger.requests().back(), "GET /report?shell=undefined&qt=undefined&token=none");
-    // From now on the window shows the stranger's page: nothing may go out to it.
-    int sent_out = 0;
-    QObject::connect(main_window->page()->bridge(), &shell::qt::PageBridge::eventEmitted,
-                     [&] { ++sent_out; });
-    QObject::connect(main_window->page()->bridge(), &shell::qt::PageBridge::replied,
-                     [&] { ++sent_out; });
+}
 
-    // An event, a broadcast from another granted window, and a reply to a call the granted page
-    // made before it left.
-    ASSERT_TRUE(app.shell().find_window("main")->emit_event("loading-status", "x").has_value());
-    ASSERT_TRUE(app.open_window("panneau-1", QStringLiteral("http://localhost:8001/page.html")));
-    run_async("panneau-1",
-              QStringLiteral("return await window.ordovanShell.event.emit('hello', {a: 1});"));
-    main_window->page()->reply(QStringLiteral("1"), true, QStringLiteral("\"secret\""), caller);
-    wait_until([] { return false; }, 500ms);
-    EXPECT_EQ(sent_out, 0);
+// What a stranger who was once reached could leave in the web profile — a service worker, a page
+// cached for a year — is gone at the next start.
+TEST(HostilePort, NothingAStrangerServedOutlivesTheRun) {
+    const QString root = QStringLiteral("http://localhost:8001/");
+    const QString cached = QStringLiteral("http://localhost:8001/cached.html");
+    {
+        TestPageServer stranger;
+        stranger.reply("/cached.html", "<!DOCTYPE html><html><body>old</body></html>", "text/html",
+                       {{"Cache-Control", "max-age=31536000"}});
+        stranger.page("/", "<!DOCTYPE html><html><body>first</body></html>");
+        stranger.reply("/sw.js", R"(
+            self.addEventListener("install", () => self.skipWaiting());
+            self.addEventListener("activate", (e) => e.waitUntil(clients.claim()));
+            self.addEventListener("fetch", (e) => e.respondWith(new Response(
+                "<!DOCTYPE html><html><body>worker</body></html>",
+                {headers: {"Content-Type": "text/html"}})));)",
+                       "text/javascript");
+        ShellUnderTest first_run(cached.toStdString());
+        ASSERT_TRUE(wait_for_page("main", cached));
+        shell_window("main")->page()->setUrl(QUrl(root));
+        ASSERT_TRUE(wait_for_page("main", root));
+        const platform::Json registered = run_async("main", QStringLiteral(R"(
+            await navigator.serviceWorker.register("/sw.js");
+            await navigator.serviceWorker.ready;
+            return true;)"));
+        ASSERT_EQ(registered, platform::Json(true)) << registered.dump();
+        shell_window("main")->page()->triggerAction(QWebEnginePage::Reload);
+        ASSERT_TRUE(wait_until([] {
+            auto body = evaluate("main", QStringLiteral("document.body.textContent"));
+            return body && body->toString() == QStringLiteral("worker");
+        })) << "the worker never answered in the first run";
+    }
+    TestPageServer ours;
+    ours.page("/", "<!DOCTYPE html><html><body>second</body></html>");
+    ours.page("/cached.html", "<!DOCTYPE html><html><body>new</body></html>");
+    ShellUnderTest second_run(root.toStdString());
+    ASSERT_TRUE(wait_for_page("main", root));
+    EXPECT_EQ(evaluate("main", QStringLiteral("document.body.textContent"))->toString(),
+              QStringLiteral("second"));
+    shell_window("main")->page()->setUrl(QUrl(cached));
+    ASSERT_TRUE(wait_for_page("main", cached));
+    EXPECT_EQ(evaluate("main", QStringLiteral("document.body.textContent"))->toString(),
+              QStringLiteral("new"));
 }
 
 // Events kept for a window whose page has not listened yet go only to a page of the origin they
@@ -231,8 +315,9 @@ TEST(GrantedWindow, KeptEventsAreDroppedWhenTheOriginChanges) {
     ASSERT_TRUE(window.has_value());
     // Kept for the embedded page, which has not loaded yet; the window moves on at once.
     ASSERT_TRUE((*window)->emit_event("early", 1).has_value());
-    shell_window("panneau-1")->page()->setUrl(
-        QUrl(QStringLiteral("http://localhost:8001/listener.html")));
+    shell_window("panneau-1")
+        ->page()
+        ->setUrl(QUrl(QStringLiteral("http://localhost:8001/listener.html")));
     ASSERT_TRUE((*window)->emit_event("early", 2).has_value());
     ASSERT_TRUE(wait_for_page("panneau-1", QStringLiteral("http://localhost:8001/listener.html")));
     ASSERT_TRUE(wait_until([] {

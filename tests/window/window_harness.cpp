@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "main/backend_launcher.h"
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "shell/qt/shell_window.h"
@@ -42,6 +43,40 @@ void TestPageServer::bytes(const std::string& path, std::string content) {
     server_->Get(path, [shared](const httplib::Request&, httplib::Response& response) {
         response.set_content(shared->data(), shared->size(), "application/octet-stream");
     });
+}
+
+void TestPageServer::reply(const std::string& path, std::string content,
+                           const std::string& content_type,
+                           std::vector<std::pair<std::string, std::string>> headers) {
+    server_->Get(path, [content = std::move(content), content_type, headers = std::move(headers)](
+                           const httplib::Request&, httplib::Response& response) {
+        for (const auto& [name, value] : headers)
+            response.set_header(name, value);
+        response.set_content(content, content_type);
+    });
+}
+
+bool reload_page(std::string_view window_label, std::chrono::milliseconds timeout) {
+    shell::qt::ShellWindow* window = shell_window(window_label);
+    if (window == nullptr) return false;
+    bool finished = false;
+    const QMetaObject::Connection connection = QObject::connect(
+        window->page(), &QWebEnginePage::loadFinished, [&finished] { finished = true; });
+    window->page()->triggerAction(QWebEnginePage::Reload);
+    const bool reloaded = wait_until([&] { return finished; }, timeout);
+    QObject::disconnect(connection);
+    return reloaded;
+}
+
+main::SetupAttachments with_demo_backend(const std::filesystem::path& program) {
+    main::SetupAttachments attachments;
+    attachments.backend_thread = [folder =
+                                      program.parent_path()](main::BackendThreadInputs inputs) {
+        main::LauncherSettings settings = main::launcher_settings();
+        settings.application_folder = folder;
+        main::fastapi_thread(settings, std::move(inputs));
+    };
+    return attachments;
 }
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -93,7 +128,7 @@ platform::Json run_async(QWebEnginePage& page, const QString& script,
         try { window.%1 = JSON.stringify({value: await (async () => { %2 })()}); }
         catch (error) { window.%1 = JSON.stringify({error: String(error)}); }
     })(); 0)")
-                                  .arg(slot, script));
+                       .arg(slot, script));
     QString settled;
     wait_until(
         [&] {
@@ -120,7 +155,8 @@ bool wait_for_page(std::string_view window_label, const QString& url,
         },
         timeout);
     if (!loaded) {
-        auto text = evaluate(window_label, QStringLiteral("document.body ? document.body.innerText : ''"));
+        auto text =
+            evaluate(window_label, QStringLiteral("document.body ? document.body.innerText : ''"));
         ADD_FAILURE() << "window " << window_label << " shows " << last.toStdString() << ": "
                       << (text ? text->toString().left(300).toStdString() : std::string());
     }
@@ -141,7 +177,11 @@ std::filesystem::path screenshot(const std::string& name) {
 ShellUnderTest::ShellUnderTest(const std::string& main_url, bool main_visible,
                                main::SetupAttachments attachments)
     : application_(std::make_unique<main::Application>(main::Application::start())) {
+    const bool starts_a_backend = static_cast<bool>(attachments.backend_thread);
     shell::AppDefinition definition = application_->definition(std::move(attachments));
+    // Without a backend of the test's, the test's own page server stands for it; the check of
+    // who holds the backend's port is tested with a real backend.
+    if (!starts_a_backend) definition.handlers.granted_load = nullptr;
     definition.main_window.url = main_url;
     definition.main_window.visible = main_visible;
     shell_ = std::make_unique<shell::qt::QtShell>(std::move(definition));
@@ -156,7 +196,9 @@ bool ShellUnderTest::open_window(const std::string& label, const QString& url) {
 }
 
 ShellUnderTest::~ShellUnderTest() {
-    // A backend started by the test ends with it.
+    // A backend started by the test ends with it, and is not started again.
+    application_->stop_supervising();
+    wait_until([&] { return !application_->supervising(); }, 30s);
     {
         main::BackendProcess& backend = application_->backend();
         std::scoped_lock lock(backend.lock);

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "main/application.h"
 #include "platform/json.h"
@@ -42,6 +44,9 @@ public:
 
     void page(const std::string& path, const std::string& html);
     void bytes(const std::string& path, std::string content);
+    // Any reply: its body, type and further headers.
+    void reply(const std::string& path, std::string content, const std::string& content_type,
+               std::vector<std::pair<std::string, std::string>> headers = {});
 
 private:
     std::unique_ptr<httplib::Server> server_;
@@ -68,12 +73,18 @@ platform::Json run_async(QWebEnginePage& page, const QString& script,
 platform::Json run_async(std::string_view window_label, const QString& script,
                          std::chrono::milliseconds timeout = 30s);
 
+// Reloads the window's page and waits until the reload has finished.
+bool reload_page(std::string_view window_label, std::chrono::milliseconds timeout = 30s);
+
 // Waits until the window's page has loaded `url`.
 bool wait_for_page(std::string_view window_label, const QString& url,
                    std::chrono::milliseconds timeout = 30s);
 
 // Saves a picture of the whole screen into the build tree's screenshots folder; its path.
 std::filesystem::path screenshot(const std::string& name);
+
+// The launcher of the real program, starting the demo backend found beside `program`.
+main::SetupAttachments with_demo_backend(const std::filesystem::path& program);
 
 // The shell as the ordovan program builds it, with its main window on a page of the test.
 class ShellUnderTest {

@@ -191,6 +191,8 @@
         getName: () => call("app.getName"),
         getVersion: () => call("app.getVersion"),
         getShellVersion: () => call("app.getShellVersion"),
+        // The shell's own pages only: starts the backend again after it kept ending.
+        restartBackend: () => call("app.restartBackend"),
       }),
       fs: Object.freeze(fs),
       window: Object.freeze(windowGroup),

@@ -1,8 +1,6 @@
 #include "shell/qt/page_api.h"
 
-#include <QDesktopServices>
 #include <QThreadPool>
-#include <QUrl>
 #include <QtGlobal>
 
 #include <exception>
@@ -11,9 +9,9 @@
 
 #include "platform/arguments.h"
 #include "shell/page_api/file_system.h"
-#include "shell/page_api/opener.h"
 #include "shell/qt/qt_shell.h"
 #include "shell/qt/shell_window.h"
+#include "shell/qt/system_opener.h"
 #include "shell/shell.h"
 
 namespace ordovan::shell::qt {
@@ -60,10 +58,22 @@ void run_file_work(std::string member, const Reply& reply, Work work) {
     });
 }
 
-void call_app(const QtShell& shell, std::string_view member, const Reply& reply) {
+// Only the shell's own pages (a notice) may start the backend again.
+void restart_backend(QtShell& shell, const ShellWindow& caller, const Reply& reply) {
+    const auto& restart = shell.definition().handlers.restart_backend;
+    if (caller.page()->url().scheme().toStdString() != embedded_scheme || !restart) {
+        return reply.reject("app.restartBackend is offered to the shell's own pages only");
+    }
+    if (auto restarted = restart(shell); !restarted) return reply.reject(restarted.error());
+    reply.resolve(Json(nullptr));
+}
+
+void call_app(QtShell& shell, const ShellWindow& caller, std::string_view member,
+              const Reply& reply) {
     if (member == "getName") return reply.resolve(Json(shell.definition().name));
     if (member == "getVersion") return reply.resolve(Json(shell.definition().version));
     if (member == "getShellVersion") return reply.resolve(Json(std::string(qVersion())));
+    if (member == "restartBackend") return restart_backend(shell, caller, reply);
     reply.reject(unknown_method(fmt::format("app.{}", member)));
 }
 
@@ -71,10 +81,7 @@ void open_url(const Json& arguments, const Reply& reply) {
     const platform::Arguments reader("opener.openUrl", arguments);
     auto url = reader.string("url");
     if (!url) return reply.reject(url.error());
-    if (auto allowed = page_api::check_openable(*url); !allowed) return reply.reject(allowed.error());
-    if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(*url), QUrl::StrictMode))) {
-        return reply.reject(fmt::format("the system could not open '{}'", *url));
-    }
+    if (auto opened = open_with_system(*url); !opened) return reply.reject(opened.error());
     reply.resolve(Json(nullptr));
 }
 
@@ -99,7 +106,8 @@ void emit_to_all(QtShell& shell, const Json& arguments, const Reply& reply) {
     const Json payload = arguments.is_object() && arguments.contains("payload")
                              ? arguments["payload"]
                              : Json(nullptr);
-    for (const auto& window : shell.windows()) (void)window->emit_event(*name, payload);
+    for (const auto& window : shell.windows())
+        (void)window->emit_event(*name, payload);
     reply.resolve(Json(nullptr));
 }
 
@@ -114,7 +122,7 @@ void call_page_api(QtShell& shell, ShellWindow& caller, std::string_view method,
     const std::size_t dot = method.find('.');
     const std::string_view group = method.substr(0, dot);
     const std::string_view member = dot == std::string_view::npos ? "" : method.substr(dot + 1);
-    if (group == "app") return call_app(shell, member, reply);
+    if (group == "app") return call_app(shell, caller, member, reply);
     if (method == "fs.readFile") return read_file(shell, caller, arguments, reply);
     if (group == "fs") {
         run_file_work(std::string(member), reply, [member = std::string(member), arguments, reply] {

@@ -11,7 +11,9 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineUrlScheme>
 
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include "shell/qt/embedded_scheme.h"
 #include "shell/qt/instance_server.h"
 #include "shell/qt/page_api.h"
+#include "shell/qt/page_navigation.h"
 #include "shell/qt/process_end.h"
 #include "shell/qt/qt_window.h"
 #include "shell/qt/shell_window.h"
@@ -51,19 +54,36 @@ constexpr std::chrono::seconds engine_flush_bound{3};
 // as they are empty: a profile with a folder of its own never uses it.
 void remove_default_profile_folder(const QString& default_path, const QString& own_path) {
     const QDir default_folder(default_path);
-    if (!default_folder.exists() || default_folder.absolutePath() == QDir(own_path).absolutePath()) {
+    if (!default_folder.exists() ||
+        default_folder.absolutePath() == QDir(own_path).absolutePath()) {
         return;
     }
     QFile::remove(default_folder.filePath(QStringLiteral("user_prefs.json")));
     QDir parent = default_folder;
-    for (int level = 0; level < 4 && parent.rmdir(parent.absolutePath()); ++level) parent.cdUp();
+    for (int level = 0; level < 4 && parent.rmdir(parent.absolutePath()); ++level)
+        parent.cdUp();
 }
 
-// One profile for every window. With a folder it keeps pages' storage, cookies and HTTP cache
-// there between runs; without one it keeps nothing.
+// What a server gave the engine to keep, which a stranger who once answered on the backend's
+// port could have left behind: service workers with their caches, and the disk cache of earlier
+// versions. Gone before any page loads.
+void remove_kept_network_data(const std::filesystem::path& folder) {
+    for (const char* kept : {"Service Worker", "Cache"}) {
+        std::error_code error;
+        std::filesystem::remove_all(folder / kept, error);
+        if (error) {
+            platform::print_out("[App] Données du réseau non effacées : {} ({})",
+                                platform::path_to_utf8(folder / kept), error.message());
+        }
+    }
+}
+
+// One profile for every window. With a folder it keeps pages' storage, IndexedDB and cookies
+// there between runs; without one it keeps nothing. The HTTP cache is never kept.
 std::unique_ptr<QWebEngineProfile> web_profile(const std::filesystem::path& folder,
                                                QString& default_path) {
     if (folder.empty()) return std::make_unique<QWebEngineProfile>();
+    remove_kept_network_data(folder);
     auto profile = std::make_unique<QWebEngineProfile>(QStringLiteral("ordovan"));
     const QString path = QString::fromStdString(platform::path_to_utf8(folder));
     default_path = profile->persistentStoragePath();
@@ -71,13 +91,13 @@ std::unique_ptr<QWebEngineProfile> web_profile(const std::filesystem::path& fold
     remove_default_profile_folder(default_path, path);
     profile->setCachePath(path);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     return profile;
 }
 
 void register_embedded_scheme() {
-    QWebEngineUrlScheme scheme(QByteArray(embedded_scheme.data(),
-                                          static_cast<qsizetype>(embedded_scheme.size())));
+    QWebEngineUrlScheme scheme(
+        QByteArray(embedded_scheme.data(), static_cast<qsizetype>(embedded_scheme.size())));
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     // Readable across origins and whatever a page's content security policy allows, so that
     // the backend's page can fetch the bytes handed to it; the handler gives them to that page
@@ -105,12 +125,13 @@ void choose_rendering() {
 
 QtShell::QtShell(AppDefinition definition)
     : definition_(std::move(definition)),
+      backend_address_(page_address(QUrl(QString::fromStdString(definition_.interface_url)))),
       profile_(web_profile(definition_.web_data_folder, default_profile_path_)) {
     const QByteArray scheme(embedded_scheme.data(), static_cast<qsizetype>(embedded_scheme.size()));
     profile_->installUrlSchemeHandler(
-        scheme, new EmbeddedSchemeHandler(definition_.fallback_page,
-                                          definition_.prepare_embedded_page, file_handoff_,
-                                          profile_.get()));
+        scheme,
+        new EmbeddedSchemeHandler(definition_.fallback_page, definition_.prepare_embedded_page,
+                                  file_handoff_, profile_.get()));
     start_up_step("shell: web_profile_ready");
 }
 
@@ -130,7 +151,8 @@ void QtShell::start_up_step(std::string_view step) const {
 QtShell::~QtShell() {
     // Pages go before their profile, and quietly: the process is going.
     ending_ = true;
-    for (auto& [window, wrapper] : windows_) delete window.data();
+    for (auto& [window, wrapper] : windows_)
+        delete window.data();
     windows_.clear();
     const QString own_path = profile_->persistentStoragePath();
     profile_.reset();
@@ -166,31 +188,84 @@ std::vector<std::shared_ptr<Window>> QtShell::windows() {
     });
 }
 
-std::expected<std::shared_ptr<Window>, std::string> QtShell::create_window(
-    const WindowSpec& spec) {
+std::expected<std::shared_ptr<Window>, std::string> QtShell::create_window(const WindowSpec& spec) {
     return on_ui_thread([&]() -> std::expected<std::shared_ptr<Window>, std::string> {
         if (find_window(spec.label)) {
             return std::unexpected("a window with the label `" + spec.label + "` already exists");
         }
-        auto* window = new ShellWindow(*this, spec);
-        auto wrapper = std::make_shared<QtWindow>(window);
-        windows_.emplace_back(window, wrapper);
+        ShellWindow* window = make_window(spec);
         window->page()->load_address(QUrl(QString::fromStdString(spec.url)),
                                      /*deferred=*/starting_up_ && !spec.visible);
         start_up_step(fmt::format("shell: window_created label={}", spec.label));
-        if (spec.visible) {
-            window->show();
-            if (spec.focused) {
-                window->raise();
-                window->activateWindow();
-            }
-        }
-        return wrapper;
+        show_new(*window, spec);
+        return wrap(window);
     });
+}
+
+ShellWindow* QtShell::make_window(const WindowSpec& spec) {
+    auto* window = new ShellWindow(*this, spec);
+    windows_.emplace_back(window, std::make_shared<QtWindow>(window));
+    return window;
+}
+
+void QtShell::show_new(ShellWindow& window, const WindowSpec& spec) {
+    if (!spec.visible) return;
+    window.show();
+    if (spec.focused) {
+        window.raise();
+        window.activateWindow();
+    }
+}
+
+void QtShell::open_page_window(QWebEngineNewWindowRequest& request) {
+    std::vector<std::string> taken;
+    for (const auto& [window, wrapper] : windows_) {
+        if (!window.isNull()) taken.push_back(window->label());
+    }
+    WindowSpec spec;
+    spec.label = new_window_label(taken);
+    spec.url = request.requestedUrl().toString().toStdString();
+    spec.title = definition_.name;
+    spec.title_from_page = true;
+    const QRect asked = request.requestedGeometry();
+    if (asked.width() > 0 && asked.height() > 0) {
+        spec.inner_size = {static_cast<double>(asked.width()), static_cast<double>(asked.height())};
+    } else {
+        spec.inner_size = new_window_size;
+    }
+    spec.centered = true;
+    ShellWindow* window = make_window(spec);
+    request.openIn(window->page());
+    platform::print_out("[Navigation] Nouvelle fenêtre {} : {}", spec.label,
+                        request.requestedUrl().toString().left(200).toStdString());
+    show_new(*window, spec);
+}
+
+bool QtShell::granted_load_allowed(const std::string& window_label, std::string_view url) {
+    const auto& check = definition_.handlers.granted_load;
+    return !check || check(*this, window_label, url);
 }
 
 void QtShell::run_on_ui_thread(std::function<void()> work) {
     QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+}
+
+void QtShell::clear_web_caches() {
+    run_on_ui_thread([this] {
+        profile_->clearHttpCache();
+        // Service workers can only be let go from a page of their origin.
+        static const QString forget_workers = QStringLiteral(R"((async () => {
+            for (const worker of await navigator.serviceWorker.getRegistrations()) await worker.unregister();
+            for (const name of await caches.keys()) await caches.delete(name);
+        })())");
+        for (const auto& [window, wrapper] : windows_) {
+            if (window.isNull()) continue;
+            ShellPage* page = window->page();
+            if (page_address(page->url()).same_origin(backend_address_)) {
+                page->runJavaScript(forget_workers, QWebEngineScript::ApplicationWorld);
+            }
+        }
+    });
 }
 
 void QtShell::end_process(int code, std::function<void()> last) {
@@ -224,7 +299,8 @@ void QtShell::window_event(const std::string& label, WindowEvent event) {
         platform::Json payload = platform::Json::object();
         payload["label"] = label;
         for (const auto& [window, wrapper] : windows_) {
-            if (!window.isNull() && window->label() != label) window->notify(destroyed_event, payload);
+            if (!window.isNull() && window->label() != label)
+                window->notify(destroyed_event, payload);
         }
     }
     if (definition_.handlers.window_event) definition_.handlers.window_event(*this, label, event);
@@ -281,9 +357,9 @@ void QtShell::invoke(ShellWindow& window, PageBridge::Target target, const QStri
         reply.reject("command " + name.toStdString() + " not found");
         return;
     }
-    definition_.handlers.command(*this, CommandCall{name.toStdString(), std::move(*arguments),
-                                                    window.label()},
-                                 std::move(reply));
+    definition_.handlers.command(
+        *this, CommandCall{name.toStdString(), std::move(*arguments), window.label()},
+        std::move(reply));
 }
 
 void QtShell::menu_clicked(ShellWindow& window, const std::string& item_id) {
@@ -292,6 +368,30 @@ void QtShell::menu_clicked(ShellWindow& window, const std::string& item_id) {
     if (wrapper != nullptr && definition_.handlers.menu_click) {
         definition_.handlers.menu_click(*this, *wrapper, item_id);
     }
+}
+
+void QtShell::page_process_ended(ShellPage& page,
+                                 QWebEnginePage::RenderProcessTerminationStatus status,
+                                 int exit_code) {
+    const auto& handler = definition_.handlers.page_process_ended;
+    if (ending_ || !handler) return;
+    const char* status_name = "normal";
+    switch (status) {
+        case QWebEnginePage::NormalTerminationStatus:
+            status_name = "normal";
+            break;
+        case QWebEnginePage::AbnormalTerminationStatus:
+            status_name = "abnormal";
+            break;
+        case QWebEnginePage::CrashedTerminationStatus:
+            status_name = "crashed";
+            break;
+        case QWebEnginePage::KilledTerminationStatus:
+            status_name = "killed";
+            break;
+    }
+    handler(*this, PageProcessEnd{page.window_label(), status_name, exit_code,
+                                  page.home().toString().toStdString()});
 }
 
 std::shared_ptr<Window> QtShell::wrap(ShellWindow* window) {
@@ -313,7 +413,8 @@ void QtShell::build_tray_icon() {
         QAction* action = menu->addAction(to_qstring(item.label));
         action->setObjectName(to_qstring(item.id));
         QObject::connect(action, &QAction::triggered, [this, id = item.id] {
-            if (definition_.handlers.tray_menu_click) definition_.handlers.tray_menu_click(*this, id);
+            if (definition_.handlers.tray_menu_click)
+                definition_.handlers.tray_menu_click(*this, id);
         });
     }
     tray_->setContextMenu(menu);
@@ -364,8 +465,9 @@ std::expected<void, std::string> QtShell::start() {
         start_up_step("shell: setup_done");
     }
     starting_up_ = false;
-    const bool any_shown = std::ranges::any_of(
-        windows_, [](const auto& entry) { return !entry.first.isNull() && entry.first->isVisible(); });
+    const bool any_shown = std::ranges::any_of(windows_, [](const auto& entry) {
+        return !entry.first.isNull() && entry.first->isVisible();
+    });
     if (!any_shown) load_deferred_pages();
     return done;
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWebEnginePage>
 
 #include <map>
 #include <memory>
@@ -11,15 +12,18 @@
 #include <vector>
 
 #include "shell/handlers.h"
+#include "shell/navigation.h"
 #include "shell/page_api/file_handoff.h"
 #include "shell/qt/page_bridge.h"
 #include "shell/shell.h"
 
 class QSystemTrayIcon;
+class QWebEngineNewWindowRequest;
 class QWebEngineProfile;
 
 namespace ordovan::shell::qt {
 
+class ShellPage;
 class ShellWindow;
 
 class QtShell : public Shell {
@@ -32,8 +36,15 @@ public:
     std::expected<std::shared_ptr<Window>, std::string> create_window(
         const WindowSpec& spec) override;
     void run_on_ui_thread(std::function<void()> work) override;
+    void clear_web_caches() override;
 
     const AppDefinition& definition() const { return definition_; }
+    // The origin of the backend's interface, where the windows' own pages stay.
+    const PageAddress& backend_address() const { return backend_address_; }
+    // Whether a page of the backend may load in a window that grants it the channel.
+    bool granted_load_allowed(const std::string& window_label, std::string_view url);
+    // A window of the shell, without the channel, for a page's new window.
+    void open_page_window(QWebEngineNewWindowRequest& request);
     // The open window with this label, or null; on the UI thread.
     ShellWindow* find_shell_window(std::string_view label) const;
     QWebEngineProfile* profile() const { return profile_.get(); }
@@ -47,6 +58,8 @@ public:
     void invoke(ShellWindow& window, PageBridge::Target target, const QString& call_id,
                 const QString& name, const QString& arguments_json);
     void menu_clicked(ShellWindow& window, const std::string& item_id);
+    void page_process_ended(ShellPage& page, QWebEnginePage::RenderProcessTerminationStatus status,
+                            int exit_code);
     void start_up_step(std::string_view step) const;
     // Until set-up is done: windows made meanwhile report their first load and show.
     bool starting_up() const { return starting_up_; }
@@ -64,10 +77,14 @@ protected:
 
 private:
     std::shared_ptr<Window> wrap(ShellWindow* window);
+    // A new window on no page yet, wrapped and listed.
+    ShellWindow* make_window(const WindowSpec& spec);
+    void show_new(ShellWindow& window, const WindowSpec& spec);
     void build_tray_icon();
     void listen_to_the_system();
 
     AppDefinition definition_;
+    PageAddress backend_address_;
     // Where Qt would have kept the profile; emptied once the profile has its own folder.
     QString default_profile_path_;
     std::unique_ptr<QWebEngineProfile> profile_;

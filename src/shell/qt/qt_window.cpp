@@ -88,7 +88,8 @@ Done QtWindow::unminimize() {
 
 Done QtWindow::set_title(std::string_view title) {
     return with_window([&](ShellWindow& window) -> Done {
-        window.setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+        window.setWindowTitle(
+            QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
         return {};
     });
 }
@@ -107,7 +108,8 @@ Done QtWindow::emit_event(std::string_view event, const platform::Json& payload)
         return {};
     }
     // Another thread does not wait for the page; the UI thread delivers in the order sent.
-    if (QCoreApplication::closingDown()) return std::unexpected(std::string("the shell is closing"));
+    if (QCoreApplication::closingDown())
+        return std::unexpected(std::string("the shell is closing"));
     QMetaObject::invokeMethod(qApp, std::move(deliver), Qt::QueuedConnection);
     return {};
 }
@@ -120,6 +122,21 @@ Done QtWindow::eval(std::string_view script) {
     });
 }
 
+Done QtWindow::load(std::string_view url) {
+    return with_window([&](ShellWindow& window) -> Done {
+        window.page()->load_soon(
+            QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size()))));
+        return {};
+    });
+}
+
+Done QtWindow::reload() {
+    return with_window([](ShellWindow& window) -> Done {
+        window.page()->load_soon(window.page()->home());
+        return {};
+    });
+}
+
 std::expected<void, ZoomFailure> QtWindow::set_zoom(double factor) {
     auto kept = with_window([&](ShellWindow& window) -> std::expected<double, std::string> {
         window.view()->setZoomFactor(factor);
@@ -128,9 +145,10 @@ std::expected<void, ZoomFailure> QtWindow::set_zoom(double factor) {
     if (!kept) return std::unexpected(ZoomFailure{ZoomFailure::Kind::unreachable, kept.error()});
     // The web view leaves its zoom alone for a factor outside the range it supports.
     if (!qFuzzyCompare(*kept, factor)) {
-        return std::unexpected(ZoomFailure{
-            ZoomFailure::Kind::refused,
-            fmt::format("zoom factor {} outside the web view's range; it stays {}", factor, *kept)});
+        return std::unexpected(
+            ZoomFailure{ZoomFailure::Kind::refused,
+                        fmt::format("zoom factor {} outside the web view's range; it stays {}",
+                                    factor, *kept)});
     }
     return {};
 }
@@ -212,9 +230,10 @@ std::expected<std::vector<Monitor>, std::string> QtWindow::available_monitors() 
 Done QtWindow::set_menu_item_text(std::string_view item_id, std::string_view text) {
     return with_window([&](ShellWindow& window) -> Done {
         QWidget* menu = window.menuWidget();
-        auto* action = menu == nullptr ? nullptr
-                                       : menu->findChild<QAction*>(QString::fromUtf8(
-                                             item_id.data(), static_cast<qsizetype>(item_id.size())));
+        auto* action = menu == nullptr
+                           ? nullptr
+                           : menu->findChild<QAction*>(QString::fromUtf8(
+                                 item_id.data(), static_cast<qsizetype>(item_id.size())));
         if (action == nullptr) return std::unexpected("no menu item " + std::string(item_id));
         action->setText(menu_text(text));
         return {};

@@ -23,8 +23,10 @@ public:
     std::expected<void, std::string> unminimize() override;
     std::expected<void, std::string> set_title(std::string_view title) override;
     std::expected<void, std::string> emit_event(std::string_view event,
-                                          const platform::Json& payload) override;
+                                                const platform::Json& payload) override;
     std::expected<void, std::string> eval(std::string_view script) override;
+    std::expected<void, std::string> load(std::string_view url) override;
+    std::expected<void, std::string> reload() override;
     std::expected<void, ZoomFailure> set_zoom(double factor) override;
     std::expected<PhysicalPosition, std::string> outer_position() override;
     std::expected<PhysicalSize, std::string> inner_size() override;

@@ -6,19 +6,22 @@
 #include <QMimeData>
 #include <QPalette>
 #include <QScreen>
-#include <QWindow>
 #include <QWebChannel>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWindow>
 
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "shell/events.h"
+#include "shell/qt/page_navigation.h"
 #include "shell/qt/physical_pixels.h"
 #include "shell/qt/qt_shell.h"
+#include "shell/qt/responsiveness_watch.h"
 
 namespace ordovan::shell::qt {
 
@@ -80,10 +83,14 @@ constexpr std::pair<MenuEntry::Kind, QWebEnginePage::WebAction> edit_actions[] =
 
 QKeySequence::StandardKey shortcut_of(QWebEnginePage::WebAction action) {
     switch (action) {
-        case QWebEnginePage::Cut: return QKeySequence::Cut;
-        case QWebEnginePage::Copy: return QKeySequence::Copy;
-        case QWebEnginePage::Paste: return QKeySequence::Paste;
-        default: return QKeySequence::SelectAll;
+        case QWebEnginePage::Cut:
+            return QKeySequence::Cut;
+        case QWebEnginePage::Copy:
+            return QKeySequence::Copy;
+        case QWebEnginePage::Paste:
+            return QKeySequence::Paste;
+        default:
+            return QKeySequence::SelectAll;
     }
 }
 
@@ -93,11 +100,12 @@ QString menu_text(std::string_view text) {
     return to_qstring(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-ShellPage::ShellPage(QWebEngineProfile* profile, std::string window_label, ChannelGrant grant,
-                     PageBridge::InvokeHandler on_invoke, QObject* parent)
-    : QWebEnginePage(profile, parent),
+ShellPage::ShellPage(QtShell& shell, std::string window_label, PageBridge::InvokeHandler on_invoke,
+                     QObject* parent)
+    : QWebEnginePage(shell.profile(), parent),
+      shell_(shell),
       window_label_(std::move(window_label)),
-      grant_(std::move(grant)),
+      grant_(shell.definition().channel_granted),
       channel_(new QWebChannel(this)),
       bridge_(new PageBridge(
           std::move(on_invoke), [this] { return granted_now() ? origin() : QString(); }, this)) {
@@ -105,16 +113,29 @@ ShellPage::ShellPage(QWebEngineProfile* profile, std::string window_label, Chann
     settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     scripts().insert(bridge_script(window_label_, grant_.origins(window_label_)));
     setWebChannel(channel_, QWebEngineScript::MainWorld);
+    connect(
+        this, &QWebEnginePage::newWindowRequested, this,
+        [this](QWebEngineNewWindowRequest& request) { open_new_window(shell_, *this, request); });
+    connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        if (page_address(url).same_origin(shell_.backend_address())) home_ = url;
+    });
+    connect(this, &QWebEnginePage::renderProcessTerminated, this,
+            [this](RenderProcessTerminationStatus status, int exit_code) {
+                bridge_->document_gone();
+                shell_.page_process_ended(*this, status, exit_code);
+            });
     connect(this, &QWebEnginePage::loadStarted, this, [this] { loading_ = true; });
     connect(this, &QWebEnginePage::loadFinished, this, [this] {
         loading_ = false;
-        for (const QString& script : std::exchange(waiting_scripts_, {})) runJavaScript(script);
+        for (const QString& script : std::exchange(waiting_scripts_, {}))
+            runJavaScript(script);
     });
 }
 
 void ShellPage::load_address(const QUrl& url, bool deferred) {
     loading_ = true;
     requested_url_ = url;
+    if (home_.isEmpty()) home_ = url;
     deferred_ = deferred;
     if (!deferred) setUrl(url);
 }
@@ -139,6 +160,15 @@ void ShellPage::run_script(const QString& script) {
     }
 }
 
+void ShellPage::load_soon(const QUrl& url) {
+    QMetaObject::invokeMethod(
+        this, [this, url] { load_address(url); }, Qt::QueuedConnection);
+}
+
+bool ShellPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) {
+    return accept_navigation(shell_, *this, url, type, main_frame);
+}
+
 bool ShellPage::granted_now() const {
     const QUrl current = shown_url();
     if (current != granted_url_) {
@@ -154,7 +184,9 @@ QString origin_of(const QUrl& url) {
            QString::number(effective_port(url));
 }
 
-QString ShellPage::origin() const { return origin_of(shown_url()); }
+QString ShellPage::origin() const {
+    return origin_of(shown_url());
+}
 
 void ShellPage::reply(const QString& call_id, bool ok, const QString& payload,
                       const QString& caller_origin) {
@@ -167,7 +199,7 @@ ShellWindow::ShellWindow(QtShell& shell, const WindowSpec& spec)
       label_(spec.label),
       view_(new QWebEngineView(this)),
       page_(new ShellPage(
-          shell.profile(), spec.label, shell.definition().channel_granted,
+          shell, spec.label,
           [this](PageBridge::Target target, const QString& call_id, const QString& name,
                  const QString& arguments) {
               shell_.invoke(*this, target, call_id, name, arguments);
@@ -180,7 +212,8 @@ ShellWindow::ShellWindow(QtShell& shell, const WindowSpec& spec)
         untraced_ = {.load = true, .show = true};
         connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
             if (!std::exchange(untraced_.load, false)) return;
-            shell_.start_up_step(fmt::format("shell: first_page_loaded label={} ok={}", label_, ok));
+            shell_.start_up_step(
+                fmt::format("shell: first_page_loaded label={} ok={}", label_, ok));
             shell_.load_deferred_pages();
         });
     }
@@ -189,8 +222,14 @@ ShellWindow::ShellWindow(QtShell& shell, const WindowSpec& spec)
     view_->setAcceptDrops(!spec.native_file_drop);
     setAcceptDrops(spec.native_file_drop);
     if (spec.menu_bar && !shell.definition().menu.empty()) build_menu_bar(shell.definition().menu);
+    if (spec.watch_responsiveness) new ResponsivenessWatch(*this, shell.definition().texts);
     setCentralWidget(view_);
     setWindowTitle(QString::fromStdString(spec.title));
+    if (spec.title_from_page) {
+        connect(page_, &QWebEnginePage::titleChanged, this, &QWidget::setWindowTitle);
+        // A page that its opener's script may close.
+        connect(page_, &QWebEnginePage::windowCloseRequested, this, &ShellWindow::close_now);
+    }
     Qt::WindowFlags flags = windowFlags();
     if (!spec.decorations) flags |= Qt::FramelessWindowHint;
     if (spec.skip_taskbar) flags |= Qt::Tool;
@@ -231,7 +270,9 @@ void ShellWindow::close_now() {
     close();
 }
 
-ShellWindow::~ShellWindow() { shell_.window_event(label_, WindowEvent::destroyed); }
+ShellWindow::~ShellWindow() {
+    shell_.window_event(label_, WindowEvent::destroyed);
+}
 
 void ShellWindow::build_menu_bar(const MenuBar& menu) {
     auto* bar = new QMenuBar(this);

@@ -28,8 +28,10 @@ QString origin_of(const QUrl& url);
 class ShellPage : public QWebEnginePage {
     Q_OBJECT
 public:
-    ShellPage(QWebEngineProfile* profile, std::string window_label, ChannelGrant grant,
-              PageBridge::InvokeHandler on_invoke, QObject* parent);
+    ShellPage(QtShell& shell, std::string window_label, PageBridge::InvokeHandler on_invoke,
+              QObject* parent);
+
+    const std::string& window_label() const { return window_label_; }
 
     // Whether the page shown now may use the channel; asked again for every message.
     bool granted_now() const;
@@ -54,9 +56,20 @@ public:
     // before would be lost with the document it ran in).
     void run_script(const QString& script);
 
+    // Loads the address once the caller is done: safe from within the web view's own calls.
+    void load_soon(const QUrl& url);
+    // The page the window is for: the last page of the backend's origin it showed, or else
+    // the first page it was given.
+    QUrl home() const { return home_; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override;
+
 private:
+    QtShell& shell_;
     std::string window_label_;
     ChannelGrant grant_;
+    QUrl home_;
     bool loading_ = false;
     bool deferred_ = false;
     std::vector<QString> waiting_scripts_;

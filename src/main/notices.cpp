@@ -1,0 +1,87 @@
+#include "main/notices.h"
+
+#include <fmt/format.h>
+
+namespace ordovan::main {
+
+namespace {
+
+bool french(std::string_view language) {
+    return language == "fr";
+}
+
+shell::Notice notice(std::string_view language) {
+    shell::Notice made;
+    made.language = french(language) ? "fr" : "en";
+    return made;
+}
+
+}  // namespace
+
+shell::Notice port_taken_notice(std::string_view language, std::string_view why,
+                                std::string target) {
+    shell::Notice made = notice(language);
+    if (french(language)) {
+        made.title = "Interface non chargée";
+        made.message =
+            "Le port du serveur local est occupé par un autre programme : l'interface n'a pas "
+            "été chargée, pour que ce programme n'ait accès ni à vos fichiers ni à Ordovan.";
+        made.button = "Réessayer";
+    } else {
+        made.title = "Interface not loaded";
+        made.message =
+            "The local server's port is held by another program: the interface was not loaded, "
+            "so that this program reaches neither your files nor Ordovan.";
+        made.button = "Try again";
+    }
+    made.details = std::string(why);
+    made.target = std::move(target);
+    return made;
+}
+
+shell::Notice page_stopped_notice(std::string_view language, std::string target) {
+    shell::Notice made = notice(language);
+    if (french(language)) {
+        made.title = "L'interface s'est arrêtée";
+        made.message = "La page s'est arrêtée plusieurs fois de suite. Vous pouvez la recharger.";
+        made.button = "Recharger";
+    } else {
+        made.title = "The interface stopped";
+        made.message = "The page stopped several times in a row. You can load it again.";
+        made.button = "Reload";
+    }
+    made.target = std::move(target);
+    return made;
+}
+
+shell::Notice backend_stopped_notice(std::string_view language, std::optional<int> exit_code,
+                                     std::string last_output) {
+    shell::Notice made = notice(language);
+    if (french(language)) {
+        made.title = "Le serveur local s'est arrêté";
+        made.message = exit_code ? fmt::format(
+                                       "Le serveur local s'est arrêté (code de sortie {}) "
+                                       "et n'a pas pu être redémarré.",
+                                       *exit_code)
+                                 : "Le serveur local s'est arrêté et n'a pas pu être redémarré.";
+        made.button = "Redémarrer";
+    } else {
+        made.title = "The local server stopped";
+        made.message = exit_code ? fmt::format(
+                                       "The local server stopped (exit code {}) and could "
+                                       "not be started again.",
+                                       *exit_code)
+                                 : "The local server stopped and could not be started again.";
+        made.button = "Restart";
+    }
+    made.details = std::move(last_output);
+    made.action = shell::Notice::Action::restart_backend;
+    return made;
+}
+
+UnresponsiveTexts unresponsive_texts(std::string_view language) {
+    if (french(language)) return {"L'interface ne répond pas", "Attendre", "Recharger"};
+    return {"The interface is not responding", "Wait", "Reload"};
+}
+
+}  // namespace ordovan::main

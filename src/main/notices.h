@@ -1,0 +1,31 @@
+// What the shell's notice pages and bars say, in the configured language ("fr", else English).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/notice.h"
+
+namespace ordovan::main {
+
+// A page of the backend's interface was not loaded: the port is held by another program.
+shell::Notice port_taken_notice(std::string_view language, std::string_view why,
+                                std::string target);
+
+// A window's page kept stopping; the button loads `target` again.
+shell::Notice page_stopped_notice(std::string_view language, std::string target);
+
+// The backend kept ending by itself and is not started again; the button starts it.
+shell::Notice backend_stopped_notice(std::string_view language, std::optional<int> exit_code,
+                                     std::string last_output);
+
+// The bar offered when the main window's page does not answer.
+struct UnresponsiveTexts {
+    std::string message;
+    std::string wait;
+    std::string reload;
+};
+UnresponsiveTexts unresponsive_texts(std::string_view language);
+
+}  // namespace ordovan::main

@@ -1,0 +1,54 @@
+#include "shell/navigation.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "shell/page_api/opener.h"
+#include "shell/shell.h"
+
+namespace ordovan::shell {
+
+namespace {
+
+// Addresses that the system opens rather than the shell: the ones a page may hand to the
+// system's opener.
+bool system_address(const PageAddress& address) {
+    const bool scheme_for_system = address.scheme == "http" || address.scheme == "https" ||
+                                   address.scheme == "mailto" || address.scheme == "tel";
+    return scheme_for_system && page_api::check_openable(address.text).has_value();
+}
+
+}  // namespace
+
+NavigationVerdict judge_navigation(const NavigationRequest& request, const PageAddress& backend,
+                                   const ChannelGrant& grant) {
+    if (!request.main_frame || request.to.scheme == embedded_scheme) {
+        return NavigationVerdict::allow;
+    }
+    const PageAddress& to = request.to;
+    if (to.same_origin(backend)) {
+        const bool granted =
+            grant.granted && grant.granted(to.scheme, to.host, to.port, request.window_label);
+        return granted ? NavigationVerdict::allow_if_backend_trusted : NavigationVerdict::allow;
+    }
+    if (request.kind == NavigationKind::link && system_address(to)) {
+        return NavigationVerdict::open_with_system;
+    }
+    return NavigationVerdict::cancel;
+}
+
+NewWindowVerdict judge_new_window(const PageAddress& to, const PageAddress& backend) {
+    if (to.same_origin(backend)) return NewWindowVerdict::shell_window;
+    if (system_address(to)) return NewWindowVerdict::open_with_system;
+    return NewWindowVerdict::refuse;
+}
+
+std::string new_window_label(const std::vector<std::string>& taken) {
+    for (int number = 1;; ++number) {
+        std::string label = fmt::format("fenetre-{}", number);
+        if (std::ranges::find(taken, label) == taken.end()) return label;
+    }
+}
+
+}  // namespace ordovan::shell

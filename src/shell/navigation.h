@@ -1,0 +1,66 @@
+// Where the shell's windows may take their pages, and what a page may open in a new window:
+// every window stays on the backend's interface and the pages compiled into the program; a
+// link that leads elsewhere goes to the system.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/handlers.h"
+
+namespace ordovan::shell {
+
+// An address as the web view parsed it.
+struct PageAddress {
+    std::string text;    // the whole address
+    std::string scheme;  // lower case, without ":"
+    std::string host;    // lower case
+    int port = 0;        // the address's own, or its scheme's default; 0 for schemes with none
+
+    bool same_origin(const PageAddress& other) const {
+        return scheme == other.scheme && host == other.host && port == other.port;
+    }
+};
+
+// How a navigation came about, as the web view tells it.
+enum class NavigationKind { link, typed, form, back_forward, reload, redirect, other };
+
+enum class NavigationVerdict {
+    allow,
+    // A page of the backend's origin that will get the command channel: only once the
+    // backend is known to hold its port.
+    allow_if_backend_trusted,
+    // The window keeps its page.
+    cancel,
+    // The window keeps its page; the address goes to the system's browser.
+    open_with_system,
+};
+
+struct NavigationRequest {
+    PageAddress to;
+    NavigationKind kind = NavigationKind::other;
+    bool main_frame = true;
+    std::string_view window_label;
+};
+
+// Frames go anywhere; a window's own page stays on the embedded pages and the backend's origin.
+// A link the user follows to a web address leaves for the system's browser instead.
+NavigationVerdict judge_navigation(const NavigationRequest& request, const PageAddress& backend,
+                                   const ChannelGrant& grant);
+
+enum class NewWindowVerdict {
+    shell_window,  // a window of the shell, without the command channel
+    open_with_system,
+    refuse,
+};
+
+// What `window.open` and `target=_blank` to `to` become.
+NewWindowVerdict judge_new_window(const PageAddress& to, const PageAddress& backend);
+
+// The window a page opens: its label is the first free of "fenetre-1", "fenetre-2"...; it has
+// the size the page asks for, or this one.
+std::string new_window_label(const std::vector<std::string>& taken);
+inline constexpr LogicalSize new_window_size{1100, 750};
+
+}  // namespace ordovan::shell

@@ -1,0 +1,148 @@
+// Where pages take their windows: the interface stays, links to the web go to the system's
+// browser, and the backend's pages open windows of the shell without the command channel.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/environment.h"
+#include "shell/qt/shell_window.h"
+#include "support/scoped_environment.h"
+#include "support/temp_dir.h"
+#include "window/window_harness.h"
+
+namespace ordovan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString page_url = QStringLiteral("http://localhost:8001/page.html");
+
+std::string contents_of(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A stand-in for the system's opener, first on the search path: it writes down each address.
+class RecordingOpener {
+public:
+    RecordingOpener() {
+        const fs::path script = folder_ / "xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record_.string()
+                              << "'\n";
+        fs::permissions(script, fs::perms::owner_all);
+        environment_.set("PATH", folder_.path().string() + ":" +
+                                     platform::environment_variable("PATH").value_or(""));
+    }
+
+    std::string opened() const { return contents_of(record_); }
+
+    bool wait_for(const std::string& address) const {
+        return wait_until([&] { return opened().find(address + "\n") != std::string::npos; }, 10s);
+    }
+
+private:
+    TempDir folder_;
+    fs::path record_ = folder_ / "opened.txt";
+    ScopedEnvironment environment_;
+};
+
+class PageNavigation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.page("/page.html", R"(<!DOCTYPE html><html><body>
+            <a id="web" href="https://example.org/link">web</a>
+            <a id="local" href="http://localhost:9999/">another local server</a>
+            <a id="web-blank" target="_blank" href="https://example.org/blank">blank</a>
+            <a id="ours-blank" target="_blank" href="/report.html">report</a>
+            <a id="file" href="file:///etc/hostname">file</a>
+            </body></html>)");
+        server.page(
+            "/report.html",
+            "<!DOCTYPE html><html><head><title>Rapport</title></head><body>r</body></html>");
+    }
+
+    void click(const char* id) {
+        evaluate("main", QStringLiteral("document.getElementById('%1').click()").arg(id));
+    }
+
+    // The main window shows the interface page, after whatever should have happened had time to.
+    static void still_on_the_interface() {
+        wait_until([] { return false; }, 500ms);
+        EXPECT_EQ(shell_window("main")->page()->url(), page_url);
+        EXPECT_EQ(evaluate("main", QStringLiteral("typeof window.ordovanShell"))->toString(),
+                  QStringLiteral("object"));
+    }
+
+    TestPageServer server;
+    RecordingOpener opener;
+};
+
+TEST_F(PageNavigation, LinksToTheWebGoToTheSystemsBrowser) {
+    ShellUnderTest app(page_url.toStdString());
+    ASSERT_TRUE(wait_for_page("main", page_url));
+
+    click("web");
+    EXPECT_TRUE(opener.wait_for("https://example.org/link")) << opener.opened();
+    still_on_the_interface();
+
+    click("local");
+    EXPECT_TRUE(opener.wait_for("http://localhost:9999/")) << opener.opened();
+    still_on_the_interface();
+
+    click("web-blank");
+    EXPECT_TRUE(opener.wait_for("https://example.org/blank")) << opener.opened();
+    still_on_the_interface();
+
+    // The web view tells a page's own `location.href = …` from a followed link no better.
+    evaluate("main", QStringLiteral("location.href = 'https://example.org/assigned'"));
+    EXPECT_TRUE(opener.wait_for("https://example.org/assigned")) << opener.opened();
+    still_on_the_interface();
+    EXPECT_EQ(shell_window("fenetre-1"), nullptr);
+}
+
+TEST_F(PageNavigation, TheInterfaceStaysWhateverTheScriptsAsk) {
+    ShellUnderTest app(page_url.toStdString());
+    ASSERT_TRUE(wait_for_page("main", page_url));
+
+    for (const char* away : {"location.replace('https://example.org/replaced')",
+                             "location.replace('http://localhost:9999/')",
+                             "const form = document.createElement('form');"
+                             "form.action = 'https://example.org/form'; form.method = 'post';"
+                             "document.body.appendChild(form); form.submit();",
+                             "window.open('file:///etc/hostname')", "window.open('about:blank')"}) {
+        SCOPED_TRACE(away);
+        evaluate("main", QString::fromUtf8(away));
+        still_on_the_interface();
+    }
+    click("file");
+    still_on_the_interface();
+    EXPECT_EQ(opener.opened(), "");
+    EXPECT_EQ(shell_window("fenetre-1"), nullptr);
+}
+
+TEST_F(PageNavigation, TheBackendsPagesOpenWindowsWithoutTheChannel) {
+    ShellUnderTest app(page_url.toStdString());
+    ASSERT_TRUE(wait_for_page("main", page_url));
+    const QString report = QStringLiteral("http://localhost:8001/report.html");
+
+    click("ours-blank");
+    ASSERT_TRUE(wait_for_page("fenetre-1", report));
+    shell::qt::ShellWindow* opened = shell_window("fenetre-1");
+    EXPECT_TRUE(opened->isVisible());
+    EXPECT_TRUE(wait_until([&] { return opened->windowTitle() == QStringLiteral("Rapport"); }));
+    EXPECT_EQ(evaluate("fenetre-1", QStringLiteral("typeof window.ordovanShell"))->toString(),
+              QStringLiteral("undefined"));
+    EXPECT_EQ(evaluate("fenetre-1", QStringLiteral("typeof window.qt"))->toString(),
+              QStringLiteral("undefined"));
+
+    // A second one takes the next label; the page that opened a window may close it.
+    evaluate("main", QStringLiteral("window.second = window.open('/report.html')"));
+    ASSERT_TRUE(wait_for_page("fenetre-2", report));
+    evaluate("main", QStringLiteral("window.second.close()"));
+    EXPECT_TRUE(wait_until([] { return shell_window("fenetre-2") == nullptr; }));
+    EXPECT_NE(shell_window("fenetre-1"), nullptr);
+    still_on_the_interface();
+}
+
+}  // namespace
+}  // namespace ordovan::testing
