@@ -23,7 +23,8 @@ struct PortHolder {
 // port: sockets bound to those addresses and to the wildcard addresses of both families.
 std::expected<std::vector<PortHolder>, std::string> loopback_port_holders(int port);
 
-// The process, its descendants, and (POSIX) the members of the process group it leads.
+// The process and its descendants by parent link (not the members of its process group, which
+// any process of the same session may join).
 std::vector<ProcessId> process_tree(ProcessId root);
 
 // Checks who holds the backend's port before a request that must reach the backend only.

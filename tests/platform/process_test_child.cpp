@@ -13,6 +13,9 @@
 //                            with setsid the grandchild leaves the group (POSIX: a session of
 //                            its own; Windows: a console group of its own), with orphan this
 //                            program ends a second after writing FILE
+//   listen-in-group GROUP FILE
+//                            (POSIX) joins the process group GROUP, listens on a port of
+//                            127.0.0.1, writes the port to FILE, sleeps
 //   list-fds                 the open file descriptors above 2, as "3 7 ", on standard output
 //   read-stdin               reads standard input to its end; prints the number of bytes and
 //                            ends with it as exit code (at most 255)
@@ -36,7 +39,10 @@
 
 #include "platform/win32/wide_text.h"
 #else
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
@@ -109,6 +115,30 @@ int spawn_grandchild(const std::string& pid_file, std::string_view way) {
     return 0;
 }
 
+int listen_in_group(const std::string& group, const std::string& port_file) {
+#ifdef _WIN32
+    (void)group;
+    (void)port_file;
+    write(stderr, "listen-in-group needs POSIX\n");
+    return 100;
+#else
+    if (::setpgid(0, static_cast<pid_t>(std::stoll(group))) != 0) return 101;
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return 101;
+    }
+    write_number(port_file, ntohs(address.sin_port));
+    sleep_ms(120'000);
+    return 0;
+#endif
+}
+
 int list_fds() {
 #ifdef _WIN32
     write(stderr, "list-fds needs POSIX\n");
@@ -166,6 +196,8 @@ int run(const std::string& command, const std::vector<std::string>& arguments) {
         sleep_ms(std::stoll(arguments[0]));
     } else if (command == "spawn-grandchild" && (arguments.size() == 1 || arguments.size() == 2)) {
         return spawn_grandchild(arguments[0], arguments.size() == 2 ? arguments[1] : "");
+    } else if (command == "listen-in-group" && arguments.size() == 2) {
+        return listen_in_group(arguments[0], arguments[1]);
     } else if (command == "list-fds") {
         return list_fds();
     } else if (command == "read-stdin") {
