@@ -167,6 +167,15 @@ void Application::start_backend_thread(const std::function<void(BackendThreadInp
         .detach();
 }
 
-void Application::stop_own_backend() { stop_backend(*backend_, shutdown_settings()); }
+void Application::stop_own_backend() {
+    ShutdownSettings settings = shutdown_settings();
+    // Set-up hands the token over to the commands' state.
+    if (state_) {
+        settings.security_token = state_->security_token.value();
+    } else if (token_) {
+        settings.security_token = token_->value();
+    }
+    stop_backend(*backend_, settings);
+}
 
 }  // namespace ordovan::main
