@@ -8,9 +8,8 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <httplib.h>
-
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -73,11 +72,10 @@ bool handed_over_to_its_page() {
     });
 }
 
-// Ends the shell by its id, and its backend the way a test may.
+// Ends the shell by its id; its backend, linked to its life, ends with it.
 void end(Launch& shell) {
     (void)platform::kill_process_tree(shell.process.id());
     (void)shell.process.wait();
-    httplib::Client("127.0.0.1", 8001).Post("/api/shutdown");
 }
 
 std::string command_output(const std::vector<std::string>& command) {
