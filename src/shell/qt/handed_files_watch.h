@@ -25,6 +25,7 @@ public:
     // The document the page shows now: 0, never a document's, for a page not watched.
     static page_api::DocumentId document_of(const QWebEnginePage& page);
 
+    // Qt 6 calls it on the UI thread, where the document changes too.
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
 private:
