@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
     settings.application_folder = std::filesystem::path(DEMO_BACKEND).parent_path();
     settings.names = {std::filesystem::path(DEMO_BACKEND).filename().string(),
                       "ordovan_backend"};
+    // The demo stops only for its own shell's token.
+    settings.security_token = "bench-quit-token";
 #ifdef QUIT_PROBE
     std::vector<double> plain, written;
     for (int run = 0; run < runs; ++run) {
@@ -91,8 +93,10 @@ int main(int argc, char** argv) {
     std::vector<double> stops, sweeps;
     for (int run = 0; run < runs; ++run) {
         main::BackendProcess slot;
-        auto backend = platform::Process::start({.program = DEMO_BACKEND,
-                                                 .output = platform::OutputMode::discard});
+        auto backend = platform::Process::start(
+            {.program = DEMO_BACKEND,
+             .set_environment = {{"ORDOVAN_SECURITY_TOKEN", settings.security_token}},
+             .output = platform::OutputMode::discard});
         if (!backend) return 1;
         while (!demo_backend_ready()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         slot.process = std::move(*backend);

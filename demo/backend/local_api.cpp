@@ -22,11 +22,6 @@ void send(httplib::Response& response, const JsonReply& reply) {
     response.set_content(reply.body.dump(), "application/json");
 }
 
-std::optional<std::string> header_value(const httplib::Request& request, const char* name) {
-    if (!request.has_header(name)) return std::nullopt;
-    return request.get_header_value(name);
-}
-
 struct AuthorizeRequest {
     std::string client_id;
     bool authorized = false;
@@ -95,7 +90,7 @@ void add_local_api_routes(httplib::Server& server, LocalAccess& access,
         [token = std::move(token)](const httplib::Request& request, httplib::Response& response) {
             if (!request.path.starts_with(local_prefix))
                 return httplib::Server::HandlerResponse::Unhandled;
-            if (token_matches(header_value(request, "X-Ordovan-Token"), token))
+            if (carries_token(request, token))
                 return httplib::Server::HandlerResponse::Unhandled;
             send(response, error_reply(401, "unauthorized"));
             return httplib::Server::HandlerResponse::Handled;

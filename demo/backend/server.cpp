@@ -9,6 +9,7 @@
 #include "ombrel_run.h"
 #include "pages.h"
 #include "readiness.h"
+#include "token_check.h"
 
 #ifndef _WIN32
 #include <sys/socket.h>
@@ -107,6 +108,14 @@ void DemoServer::add_shutdown_route() {
     server_.Post(
         "/api/shutdown", [this](const httplib::Request& request, httplib::Response& response) {
             const std::string source = printable(request.get_header_value("X-Ordovan-Source"));
+            // Only the shell that started this backend knows the run's token; anyone else on
+            // the machine could otherwise stop it and take its port.
+            if (!carries_token(request, settings_.token)) {
+                log_line(fmt::format("shutdown requested by {} refused: missing or wrong token",
+                                     source));
+                send(response, error_reply(403, "forbidden"));
+                return;
+            }
             send(response, {200, {{"stopping", true}}});
             if (settings_.ignore_shutdown) {
                 log_line(fmt::format("shutdown requested by {} (ignored)", source));

@@ -133,8 +133,9 @@ Options:
   --help     show this text
 
 Environment:
-  ORDOVAN_SECURITY_TOKEN         the token every /api/local/ request must carry in its
-                                 X-Ordovan-Token header; unset or empty refuses them all
+  ORDOVAN_SECURITY_TOKEN         the token every /api/local/ request and /api/shutdown must
+                                 carry in their X-Ordovan-Token header; unset or empty
+                                 refuses them all
   ORDOVAN_EDITION, ORDOVAN_NETWORK_MODE
                                  only shown in the start-up line
 
@@ -155,7 +156,8 @@ Test switches (environment):
 Requests:
   GET    /api/ready                          {{"ready": true}}
   POST   /api/shutdown                       {{"stopping": true}}, then exits 0; logs the
-                                             X-Ordovan-Source header
+                                             X-Ordovan-Source header; 403 {{"error":
+                                             "forbidden"}} without the right token
   GET    /api/local/pending-authorizations   {{"pending": [{{"client_id", "name",
                                              "requested_at"}}]}}
   POST   /api/local/authorize-client         {{"client_id": s, "authorized": b, "remember": b}}

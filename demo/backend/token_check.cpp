@@ -1,6 +1,8 @@
 // Compares tokens in constant time.
 #include "token_check.h"
 
+#include <httplib.h>
+
 namespace ordovan::demo {
 
 bool token_matches(std::optional<std::string_view> given,
@@ -15,6 +17,12 @@ bool token_matches(std::optional<std::string_view> given,
         difference |= wanted ^ seen;
     }
     return difference == 0;
+}
+
+bool carries_token(const httplib::Request& request, const std::optional<std::string>& expected) {
+    constexpr const char* header = "X-Ordovan-Token";
+    if (!request.has_header(header)) return token_matches(std::nullopt, expected);
+    return token_matches(request.get_header_value(header), expected);
 }
 
 }  // namespace ordovan::demo

@@ -208,7 +208,14 @@ bool Application::backend_may_serve(shell::Shell& shell, std::string_view window
 
 void Application::stop_own_backend() {
     stop_supervising();
-    stop_backend(*backend_, shutdown_settings());
+    ShutdownSettings settings = shutdown_settings();
+    // Set-up hands the token over to the commands' state.
+    if (state_) {
+        settings.security_token = state_->security_token.value();
+    } else if (token_) {
+        settings.security_token = token_->value();
+    }
+    stop_backend(*backend_, settings);
 }
 
 }  // namespace ordovan::main

@@ -18,13 +18,15 @@ namespace {
 void request_shutdown(const ShutdownSettings& settings) {
     auto done = std::make_shared<std::promise<void>>();
     auto finished = done->get_future();
-    std::thread([done, endpoint = settings.endpoint, limit = settings.request_limit] {
+    std::thread([done, endpoint = settings.endpoint, limit = settings.request_limit,
+                 token = settings.security_token] {
         (void)platform::send_http_request({
             .host = "localhost",
             .port = endpoint.port,
             .method = "POST",
             .path = "/api/shutdown",
-            .headers = {{"X-Ordovan-Source", std::string(shutdown_source)}},
+            .headers = {{"X-Ordovan-Source", std::string(shutdown_source)},
+                        {"X-Ordovan-Token", token}},
             .content_type = "text/plain",
             .limits = {limit, limit, limit, {}},
         });
@@ -57,7 +59,7 @@ bool ended_within(platform::Process& process, milliseconds grace) {
 
 ShutdownSettings shutdown_settings() {
     return {platform::executable_dir(), backend_names(editions::current_edition().backend_name), {},
-            milliseconds(2000), milliseconds(500)};
+            milliseconds(2000), milliseconds(500), {}};
 }
 
 void sweep_leftover_backends(const BackendNames& names,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "main/backend_files.h"
 #include "main/backend_launcher.h"
@@ -20,8 +21,12 @@ struct ShutdownSettings {
     milliseconds request_limit{2000};
     // The longest wait for the backend to end by itself before it is terminated.
     milliseconds grace{500};
+    // The run's token, sent with the request so that the backend can refuse one that does not
+    // come from its own shell.
+    std::string security_token;
 };
 
+// This installation's settings, without the run's token.
 ShutdownSettings shutdown_settings();
 
 // Ends the user's processes left by an earlier backend: the backend's executable names and the

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cerrno>
@@ -214,17 +215,29 @@ std::expected<std::string, std::string> read_utf8_file(const fs::path& path) {
 
 std::expected<std::string, std::string> read_regular_file(const fs::path& path,
                                                            std::uint64_t limit) {
+    return read_regular_file(path, limit, nullptr);
+}
+
+std::expected<std::string, std::string> read_regular_file(const fs::path& path,
+                                                           std::uint64_t limit,
+                                                           const ReadAdmission& admit) {
     errno = 0;
     ReadDescriptor file(path);
     if (!file.is_open()) return std::unexpected(open_error_text(path));
     auto size = file.regular_size();
     if (!size) return std::unexpected(size.error());
     if (*size > limit) return std::unexpected(over_limit_text(limit));
+    if (admit) {
+        if (auto admitted = admit(*size); !admitted) return std::unexpected(admitted.error());
+    }
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(*size));
     char buffer[64 * 1024];
     for (;;) {
-        const long count = file.read_some(buffer, sizeof buffer);
+        const std::uint64_t wanted =
+            admit ? std::min<std::uint64_t>(sizeof buffer, *size - bytes.size()) : sizeof buffer;
+        if (wanted == 0) return bytes;
+        const long count = file.read_some(buffer, static_cast<unsigned>(wanted));
         if (count < 0) return std::unexpected(errno_text(errno));
         if (count == 0) return bytes;
         // The file may grow while it is read.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,15 @@ inline constexpr std::uint64_t page_read_limit = std::uint64_t{256} << 20;
 // socket is refused without waiting on it.
 std::expected<std::string, std::string> read_regular_file(const std::filesystem::path& path,
                                                            std::uint64_t limit);
+
+// Asked for the size of the file before a byte of it is read: an error refuses the read.
+using ReadAdmission = std::function<std::expected<void, std::string>(std::uint64_t size)>;
+
+// The same, with `admit` asked first. The file is read up to the size admitted, as it was when
+// it was opened: what it gains meanwhile is left out.
+std::expected<std::string, std::string> read_regular_file(const std::filesystem::path& path,
+                                                           std::uint64_t limit,
+                                                           const ReadAdmission& admit);
 
 // The same, as text that must be valid UTF-8.
 std::expected<std::string, std::string> read_regular_utf8_file(const std::filesystem::path& path,

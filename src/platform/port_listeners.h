@@ -30,7 +30,8 @@ std::expected<std::vector<PortHolder>, std::string> loopback_port_holders(int po
 std::expected<std::vector<PortHolder>, std::string> connection_server_holders(
     const ConnectionEnds& ends);
 
-// The process, its descendants, and (POSIX) the members of the process group it leads.
+// The process and its descendants by parent link (not the members of its process group, which
+// any process of the same session may join).
 std::vector<ProcessId> process_tree(ProcessId root);
 
 // What a request that must reach the backend only is checked against: before it connects (a

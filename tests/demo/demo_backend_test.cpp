@@ -164,13 +164,24 @@ public:
         const bool ended = wait_until([&] { return !running(); }, patience);
         EXPECT_TRUE(ended) << "the backend is still running";
         if (!ended) (void)process_->kill();
+        return collect();
+    }
+
+    // Ends the program, which should still run, and answers what it wrote.
+    platform::ProcessOutput kill() {
+        EXPECT_TRUE(running()) << "the backend has ended by itself";
+        (void)process_->kill();
+        return collect();
+    }
+
+private:
+    platform::ProcessOutput collect() {
         auto output = process_->wait_with_output();
         EXPECT_TRUE(output.has_value());
         process_.reset();
         return output ? *output : platform::ProcessOutput{.exit_code = -1};
     }
 
-private:
     void start(const Environment& environment) {
         port_ = free_port();
         auto process = platform::Process::start(
@@ -286,7 +297,7 @@ TEST(DemoBackendStart, PrintsWhereItListensButNeverTheToken) {
     ASSERT_TRUE(backend.started());
     auto client = backend.client();
     ASSERT_EQ(status_of(client.Get("/api/local/pending-authorizations", with_token)), 200);
-    ASSERT_EQ(status_of(client.Post("/api/shutdown", "", "application/json")), 200);
+    ASSERT_EQ(status_of(client.Post("/api/shutdown", with_token, "", "application/json")), 200);
 
     const auto output = backend.finish();
     EXPECT_NE(output.standard_output.find(
@@ -392,8 +403,9 @@ TEST(DemoBackendShutdown, AnswersThenExitsZeroNamingTheSource) {
     ASSERT_TRUE(backend.started());
     auto client = backend.client();
 
-    const auto result = client.Post("/api/shutdown", {{"X-Ordovan-Source", "desktop-close"}}, "",
-                                    "application/json");
+    const auto result = client.Post(
+        "/api/shutdown", {{"X-Ordovan-Source", "desktop-close"}, {"X-Ordovan-Token", token}}, "",
+        "application/json");
 
     EXPECT_EQ(status_of(result), 200);
     EXPECT_EQ(body_of(result), json({{"stopping", true}}));
@@ -415,18 +427,20 @@ TEST(DemoBackendShutdown, AnIdleConnectionDoesNotDelayTheExit) {
 
     auto client = backend.client();
     const auto asked = std::chrono::steady_clock::now();
-    ASSERT_EQ(status_of(client.Post("/api/shutdown", "", "application/json")), 200);
+    ASSERT_EQ(status_of(client.Post("/api/shutdown", with_token, "", "application/json")), 200);
     EXPECT_EQ(backend.finish().exit_code, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 4s);
 }
 
 TEST(DemoBackendShutdown, IgnoredShutdownKeepsServing) {
-    Backend backend(Environment{{"ORDOVAN_DEMO_IGNORE_SHUTDOWN", "1"}});
+    Backend backend(
+        Environment{{"ORDOVAN_SECURITY_TOKEN", token}, {"ORDOVAN_DEMO_IGNORE_SHUTDOWN", "1"}});
     ASSERT_TRUE(backend.started());
     auto client = backend.client();
 
-    const auto result =
-        client.Post("/api/shutdown", {{"X-Ordovan-Source", "test"}}, "", "application/json");
+    const auto result = client.Post(
+        "/api/shutdown", {{"X-Ordovan-Source", "test"}, {"X-Ordovan-Token", token}}, "",
+        "application/json");
 
     EXPECT_EQ(status_of(result), 200);
     EXPECT_EQ(body_of(result), json({{"stopping", true}}));
@@ -434,6 +448,42 @@ TEST(DemoBackendShutdown, IgnoredShutdownKeepsServing) {
     EXPECT_TRUE(backend.running());
     EXPECT_EQ(status_of(client.Get("/api/ready")), 200);
     // The fixture ends it by its process id.
+}
+
+// Any local process can reach the port: only the shell that holds the run's token may stop the
+// backend (and so free the port for itself).
+TEST(DemoBackendShutdown, RefusedWithoutTheRunsToken) {
+    struct Case {
+        const char* name;
+        Environment environment;
+        httplib::Headers headers;
+    };
+    const Environment with_run_token{{"ORDOVAN_SECURITY_TOKEN", token}};
+    const std::vector<Case> cases{
+        {"no token", with_run_token, {{"X-Ordovan-Source", "desktop-close"}}},
+        {"wrong token", with_run_token,
+         {{"X-Ordovan-Source", "desktop-close"}, {"X-Ordovan-Token", "not-the-token"}}},
+        {"backend started without a token", {},
+         {{"X-Ordovan-Source", "desktop-close"}, {"X-Ordovan-Token", token}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Backend backend(c.environment);
+        ASSERT_TRUE(backend.started());
+        auto client = backend.client();
+
+        const auto result = client.Post("/api/shutdown", c.headers, "", "application/json");
+
+        EXPECT_EQ(status_of(result), 403);
+        EXPECT_EQ(body_of(result), json({{"error", "forbidden"}}));
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(status_of(client.Get("/api/ready")), 200);
+        const auto output = backend.kill();
+        EXPECT_NE(output.standard_output.find("[demo] shutdown requested by desktop-close refused: "
+                                              "missing or wrong token\n"),
+                  std::string::npos)
+            << output.standard_output;
+    }
 }
 
 // ---- the token check ----

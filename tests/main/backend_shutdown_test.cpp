@@ -22,21 +22,29 @@ using platform::CapturedLines;
 using platform::Process;
 using testing::TempDir;
 
+// The two headers of a shutdown request: who sends it, and the run's token.
+struct ShutdownHeaders {
+    std::string source;
+    std::string token;
+    bool operator==(const ShutdownHeaders&) const = default;
+};
+
 // Records the shutdown requests it receives.
 class ShutdownServer {
 public:
-    std::vector<std::string> sources() {
+    std::vector<ShutdownHeaders> requests() {
         std::scoped_lock lock(mutex_);
-        return sources_;
+        return requests_;
     }
 
 private:
     std::mutex mutex_;
-    std::vector<std::string> sources_;
+    std::vector<ShutdownHeaders> requests_;
     testing::LocalServer server_{[this](httplib::Server& server) {
         server.Post("/api/shutdown", [this](const httplib::Request& request, httplib::Response&) {
             std::scoped_lock lock(mutex_);
-            sources_.push_back(request.get_header_value("X-Ordovan-Source"));
+            requests_.push_back({request.get_header_value("X-Ordovan-Source"),
+                                 request.get_header_value("X-Ordovan-Token")});
         });
     }};
 
@@ -94,6 +102,7 @@ protected:
         settings.names = {victims.unique("be-triple"), victims.unique("be")};
         settings.endpoint.port = server.port;
         settings.grace = std::chrono::milliseconds(50);
+        settings.security_token = "the-runs-token";
     }
 };
 
@@ -111,7 +120,8 @@ TEST_F(StopBackend, PoliteRequestThenTheProcessThenTheSweep) {
 
     stop_backend(slot, settings);
 
-    EXPECT_EQ(server.sources(), std::vector<std::string>{"desktop-close"});
+    const std::vector<ShutdownHeaders> asked{{"desktop-close", "the-runs-token"}};
+    EXPECT_EQ(server.requests(), asked);
     EXPECT_FALSE(slot.process.has_value());
     EXPECT_FALSE(platform::process_running(recorded));
     EXPECT_TRUE(ended(same_name));
@@ -129,7 +139,7 @@ TEST_F(StopBackend, EmptySlotSendsNothing) {
     CapturedLines lines;
     stop_backend(slot, settings);
     EXPECT_EQ(lines.output(), std::vector<std::string>{"[App] Aucun backend suivi à arrêter"});
-    EXPECT_TRUE(server.sources().empty());
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(StopBackend, SecondCallFindsTheSlotEmpty) {
@@ -139,7 +149,7 @@ TEST_F(StopBackend, SecondCallFindsTheSlotEmpty) {
     stop_backend(slot, settings);
     EXPECT_EQ(lines.output(), (std::vector<std::string>{"[App] Backend arrêté",
                                                         "[App] Aucun backend suivi à arrêter"}));
-    EXPECT_EQ(server.sources().size(), 1u);
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST_F(StopBackend, CrashedBackendAndNoServerStillSweep) {

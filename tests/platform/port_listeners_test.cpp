@@ -4,6 +4,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -150,6 +152,35 @@ TEST(ProcessTree, TheChildAndItsGrandchildButNotTheParent) {
     (void)kill_process_tree(child->id());
     (void)child->wait();
 }
+
+#ifndef _WIN32
+// Any process of the session may join a group: that makes it no descendant of the leader.
+TEST(ProcessTree, AProcessThatJoinsTheGroupIsNotInTheTree) {
+    testing::TempDir temp;
+    auto leader = Process::start({.program = PROCESS_TEST_CHILD,
+                                  .arguments = {"sleep-ms", "600000"},
+                                  .output = OutputMode::discard});
+    ASSERT_TRUE(leader.has_value()) << leader.error();
+    const fs::path port_file = temp / "intruder.port";
+    auto intruder = Process::start(
+        {.program = PROCESS_TEST_CHILD,
+         .arguments = {"listen-in-group", std::to_string(leader->id()), port_file.string()},
+         .output = OutputMode::discard});
+    ASSERT_TRUE(intruder.has_value()) << intruder.error();
+    for (int tries = 0; tries < 1000 && !fs::exists(port_file); ++tries) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(fs::exists(port_file));
+    ASSERT_EQ(::getpgid(static_cast<pid_t>(intruder->id())), leader->id());
+
+    EXPECT_EQ(process_tree(leader->id()), std::vector<ProcessId>{leader->id()});
+
+    for (Process* process : {&*intruder, &*leader}) {
+        (void)process->kill();
+        (void)process->wait();
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace ordovan::platform

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -501,34 +502,71 @@ TEST_F(ProcessTest, KillProcessTreeEndsTheChildAndItsGrandchild) {
     EXPECT_TRUE(eventually([&] { return !process_running(grandchild); }));
 }
 
+// How a grandchild of a linked child tries to outlive the shell; the words are those of the
+// child program's spawn-grandchild.
+struct Escape {
+    std::string name;
+    std::string way;
+};
+const std::vector<Escape> escapes = {
+    {"in-the-group", ""},
+    {"out-of-the-group", "setsid"},
+    {"after-its-parent-was-reaped", "orphan"},
+};
+
 // With ORDOVAN_DEATH_LINK_PROBE_FILE set, this test plays the shell for the test below: from a
-// thread that ends at once it starts a child linked to its life that starts a grandchild, and a
-// sleeper that is not linked; it writes the three ids into the folder and sleeps until killed.
+// thread that ends at once it starts a linked child for each escape, each starting a grandchild,
+// and a child that is not linked, which starts a grandchild too. It reaps the child whose
+// grandchild outlives it, writes the ids into the folder and sleeps until killed.
 TEST(ProcessDeathLink, Probe) {
     const auto folder = environment_variable("ORDOVAN_DEATH_LINK_PROBE_FILE");
     if (!folder) GTEST_SKIP() << "started by ProcessDeathLink.ChildEndsWithTheShellNotWithItsThread";
-    const fs::path grandchild_file = fs::path(*folder) / "grandchild";
-    std::vector<ProcessId> ids;
+    const fs::path free_grandchild = fs::path(*folder) / "free-grandchild";
+    std::vector<Process> linked;
+    std::optional<Process> free_one;
     std::thread([&] {
-        auto linked = Process::start(
-            child({"spawn-grandchild", path_to_utf8(grandchild_file)}, OutputMode::discard));
-        ProcessOptions free_options = child({"sleep-ms", "600000"}, OutputMode::discard);
+        for (const Escape& escape : escapes) {
+            auto started = Process::start(child(
+                {"spawn-grandchild", path_to_utf8(fs::path(*folder) / escape.name), escape.way},
+                OutputMode::discard));
+            if (started) linked.push_back(std::move(*started));
+        }
+        ProcessOptions free_options =
+            child({"spawn-grandchild", path_to_utf8(free_grandchild)}, OutputMode::discard);
         free_options.ends_with_shell = false;
-        auto free_one = Process::start(free_options);
-        if (linked && free_one) ids = {linked->id(), free_one->id()};
+        if (auto started = Process::start(free_options)) free_one = std::move(*started);
     }).join();
-    ASSERT_EQ(ids.size(), 2u);
-    ASSERT_TRUE(eventually([&] { return fs::exists(grandchild_file); }));
-    // The thread that started them has ended: the linked one must still run.
-    std::this_thread::sleep_for(200ms);
-    ASSERT_TRUE(process_running(ids[0]));
-    ordovan::testing::write_file(fs::path(*folder) / "ids.partial",
-                                 std::to_string(ids[0]) + " " + std::to_string(ids[1]) + " " +
-                                     ordovan::testing::read_file(grandchild_file));
+    ASSERT_EQ(linked.size(), escapes.size());
+    ASSERT_TRUE(free_one);
+    std::string ids = std::to_string(free_one->id());
+    ASSERT_TRUE(eventually([&] { return fs::exists(free_grandchild); }));
+    ids += " " + ordovan::testing::read_file(free_grandchild);
+    for (std::size_t i = 0; i < escapes.size(); ++i) {
+        const fs::path grandchild = fs::path(*folder) / escapes[i].name;
+        ASSERT_TRUE(eventually([&] { return fs::exists(grandchild); }));
+        // A reaped child's id is nobody's to check any more: 0 stands for it.
+        const bool reaped = escapes[i].way == "orphan";
+        if (reaped) {
+            ASSERT_EQ(linked[i].wait(), 0);
+        }
+        ids += " " + std::to_string(reaped ? 0 : linked[i].id()) + " " +
+               ordovan::testing::read_file(grandchild);
+    }
+    // The thread that started them has ended: the linked ones must still run. The guardian reads
+    // the trees a few times meanwhile.
+    std::this_thread::sleep_for(1s);
+    for (std::size_t i = 0; i < escapes.size(); ++i) {
+        if (escapes[i].way != "orphan") {
+            ASSERT_TRUE(process_running(linked[i].id())) << escapes[i].name;
+        }
+    }
+    ordovan::testing::write_file(fs::path(*folder) / "ids.partial", ids);
     fs::rename(fs::path(*folder) / "ids.partial", fs::path(*folder) / "ids");
     std::this_thread::sleep_for(patience);
 }
 
+// A shell that is killed leaves no descendant of its linked children behind, wherever it went,
+// and nothing else it started dies with it.
 TEST_F(ProcessTest, ChildEndsWithTheShellNotWithItsThread) {
     TempDir temp;
     Process* probe = start({.program = executable_path().value(),
@@ -539,18 +577,25 @@ TEST_F(ProcessTest, ChildEndsWithTheShellNotWithItsThread) {
     ASSERT_NE(probe, nullptr);
     ASSERT_TRUE(eventually([&] { return fs::exists(temp / "ids"); }));
     std::istringstream ids(ordovan::testing::read_file(temp / "ids"));
-    ProcessId linked = 0;
     ProcessId free_one = 0;
-    ProcessId grandchild = 0;
-    ids >> linked >> free_one >> grandchild;
-    ASSERT_TRUE(process_running(linked));
-    ASSERT_TRUE(process_running(grandchild));
+    ProcessId free_grandchild = 0;
+    ids >> free_one >> free_grandchild;
+    std::vector<std::pair<ProcessId, ProcessId>> linked(escapes.size());
+    for (auto& [child, grandchild] : linked) ids >> child >> grandchild;
+    for (std::size_t i = 0; i < escapes.size(); ++i)
+        ASSERT_TRUE(process_running(linked[i].second)) << escapes[i].name;
 
     ASSERT_TRUE(probe->kill());  // the probe alone, as a crash would end it
     EXPECT_EQ(probe->wait(), killed_exit_code);
-    EXPECT_TRUE(eventually([&] { return !process_running(linked); }));
-    EXPECT_TRUE(eventually([&] { return !process_running(grandchild); }));
+    for (std::size_t i = 0; i < escapes.size(); ++i) {
+        for (const ProcessId id : {linked[i].first, linked[i].second}) {
+            if (id != 0) {
+                EXPECT_TRUE(eventually([&] { return !process_running(id); })) << escapes[i].name;
+            }
+        }
+    }
     EXPECT_TRUE(process_running(free_one));
+    EXPECT_TRUE(process_running(free_grandchild));
     EXPECT_TRUE(kill_process_tree(free_one));
 }
 

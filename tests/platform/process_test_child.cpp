@@ -8,7 +8,14 @@
 //   exit CODE                ends with this exit code
 //   raise-sigterm            ends by SIGTERM
 //   sleep-ms MS [WORD...]    sleeps, then ends with 0; the words only show in its command line
-//   spawn-grandchild FILE    starts a sleeping child of its own, writes its pid to FILE, sleeps
+//   spawn-grandchild FILE [setsid|orphan]
+//                            starts a sleeping child of its own, writes its pid to FILE, sleeps;
+//                            with setsid the grandchild leaves the group (POSIX: a session of
+//                            its own; Windows: a console group of its own), with orphan this
+//                            program ends a second after writing FILE
+//   listen-in-group GROUP FILE
+//                            (POSIX) joins the process group GROUP, listens on a port of
+//                            127.0.0.1, writes the port to FILE, sleeps
 //   list-fds                 the open file descriptors above 2, as "3 7 ", on standard output
 //   read-stdin               reads standard input to its end; prints the number of bytes and
 //                            ends with it as exit code (at most 255)
@@ -32,7 +39,10 @@
 
 #include "platform/win32/wide_text.h"
 #else
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
@@ -67,16 +77,25 @@ void flood(std::size_t bytes) {
     }
 }
 
-int spawn_grandchild(const std::string& pid_file) {
+// Written aside and renamed, so the test never reads half a number.
+void write_number(const std::string& file, long long number) {
+    const std::string partial = file + ".partial";
+    std::ofstream(partial) << number;
+    std::filesystem::rename(partial, file);
+}
+
+int spawn_grandchild(const std::string& pid_file, std::string_view way) {
+    const bool leaves_group = way == "setsid";
 #ifdef _WIN32
     wchar_t own_path[MAX_PATH];
     if (GetModuleFileNameW(nullptr, own_path, MAX_PATH) == 0) return 101;
-    std::wstring command_line = L"\"" + std::wstring(own_path) + L"\" sleep-ms 120000";
+    std::wstring command_line = L"\"" + std::wstring(own_path) + L"\" sleep-ms 600000";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(own_path, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &started)) {
+    if (!CreateProcessW(own_path, command_line.data(), nullptr, nullptr, FALSE,
+                        leaves_group ? CREATE_NEW_PROCESS_GROUP : 0, nullptr, nullptr, &startup,
+                        &started)) {
         return 101;
     }
     CloseHandle(started.hThread);
@@ -86,16 +105,38 @@ int spawn_grandchild(const std::string& pid_file) {
     const pid_t grandchild = ::fork();
     if (grandchild < 0) return 101;
     if (grandchild == 0) {
-        sleep_ms(120'000);
+        if (leaves_group) ::setsid();
+        sleep_ms(600'000);
         ::_exit(0);
     }
 #endif
-    // Written aside and renamed, so the test never reads half a number.
-    const std::string partial = pid_file + ".partial";
-    std::ofstream(partial) << grandchild;
-    std::filesystem::rename(partial, pid_file);
+    write_number(pid_file, grandchild);
+    sleep_ms(way == "orphan" ? 1000 : 120'000);
+    return 0;
+}
+
+int listen_in_group(const std::string& group, const std::string& port_file) {
+#ifdef _WIN32
+    (void)group;
+    (void)port_file;
+    write(stderr, "listen-in-group needs POSIX\n");
+    return 100;
+#else
+    if (::setpgid(0, static_cast<pid_t>(std::stoll(group))) != 0) return 101;
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return 101;
+    }
+    write_number(port_file, ntohs(address.sin_port));
     sleep_ms(120'000);
     return 0;
+#endif
 }
 
 int list_fds() {
@@ -153,8 +194,10 @@ int run(const std::string& command, const std::vector<std::string>& arguments) {
         return 102;
     } else if (command == "sleep-ms" && !arguments.empty()) {
         sleep_ms(std::stoll(arguments[0]));
-    } else if (command == "spawn-grandchild" && arguments.size() == 1) {
-        return spawn_grandchild(arguments[0]);
+    } else if (command == "spawn-grandchild" && (arguments.size() == 1 || arguments.size() == 2)) {
+        return spawn_grandchild(arguments[0], arguments.size() == 2 ? arguments[1] : "");
+    } else if (command == "listen-in-group" && arguments.size() == 2) {
+        return listen_in_group(arguments[0], arguments[1]);
     } else if (command == "list-fds") {
         return list_fds();
     } else if (command == "read-stdin") {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "platform/base64.h"
@@ -16,6 +17,8 @@ using testing::TempDir;
 using testing::read_file;
 using testing::write_file;
 
+constexpr std::string_view backend = "http://localhost:8001";
+
 class FileSystemGroup : public ::testing::Test {
 protected:
     std::expected<Json, std::string> call(std::string_view method, Json arguments) {
@@ -23,7 +26,17 @@ protected:
     }
     std::string at(std::string_view name) const { return (dir / name).string(); }
 
+    // readFile as a page gets it: handed over, then fetched by that page.
+    std::expected<std::string, std::string> read_file_bytes(const Json& arguments) {
+        const DocumentId page = handoff.document_started();
+        auto name = hand_over_file(arguments, handoff, {page, std::string(backend)});
+        if (!name) return std::unexpected(name.error());
+        EXPECT_TRUE(handoff.admit(*name, page));
+        return handoff.take(*name, backend).value_or("not handed over");
+    }
+
     TempDir dir;
+    FileHandoff handoff{std::chrono::seconds(30), 8};
 };
 
 TEST_F(FileSystemGroup, TextAndBytesRoundTrip) {
@@ -76,13 +89,19 @@ TEST_F(FileSystemGroup, FailuresCarryTheSystemMessageAndThePath) {
     for (const Case& c : cases) {
         EXPECT_EQ(call(c.method, c.arguments), std::unexpected(c.error)) << c.method << " " << c.arguments;
     }
+    write_file(dir / "nine-bytes", "123456789");
     const Case read_cases[] = {
         {"readFile", {{"path", missing}}, "failed to read '" + missing + "': No such file or directory"},
         {"readFile", {{"path", "/dev/zero"}}, "failed to read '/dev/zero': not a regular file"},
         {"readFile", Json::object(), "command fs.readFile missing required key path"},
+        // The hand-over of this fixture holds 8 bytes: the size is checked before the read.
+        {"readFile", {{"path", at("nine-bytes")}},
+         "fs.readFile failed: 0 bytes read earlier are still being read or waiting to be fetched; "
+         "9 more would pass the limit of 8 bytes"},
     };
     for (const Case& c : read_cases) {
         EXPECT_EQ(read_file_bytes(c.arguments), std::unexpected(c.error)) << c.arguments;
+        EXPECT_EQ(handoff.held(), 0u) << c.arguments;
     }
     EXPECT_TRUE(fs::exists(dir / "folder/inner")) << "a refused removal removed something";
 }

@@ -9,8 +9,6 @@
 
 #include <fstream>
 
-#include <httplib.h>
-
 #include "echelle/startup_fit.h"
 #include "platform/diagnostics.h"
 #include "platform/environment.h"
@@ -234,10 +232,9 @@ TEST(Displays, TheProgramFitsItsMainWindow) {
                    std::string::npos;
         },
         60s);
-    // WebEngine's helpers are the program's children; the backend leads a group of its own.
+    // WebEngine's helpers are the program's children; the backend is linked to its life.
     EXPECT_TRUE(platform::kill_process_tree(program->id()).has_value());
     EXPECT_TRUE(program->wait().has_value());
-    httplib::Client("127.0.0.1", 8001).Post("/api/shutdown");
     const std::string printed = contents_of(output);
     ASSERT_TRUE(handed_over) << printed;
     for (const char* line :

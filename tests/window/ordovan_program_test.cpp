@@ -3,8 +3,6 @@
 
 #include <QRegularExpression>
 
-#include <httplib.h>
-
 #include <fstream>
 #include <thread>
 
@@ -49,11 +47,10 @@ std::string run_program_once(const fs::path& program = ORDOVAN_PROGRAM,
                     trace.find("shell: setup_done") != std::string::npos);
         },
         60s);
-    // WebEngine helpers are the program's children: end the whole tree. The backend leads a
-    // group of its own: ask it to stop.
+    // WebEngine helpers are the program's children: end the whole tree. The backend is linked
+    // to the program's life and ends with it.
     EXPECT_TRUE(platform::kill_process_tree(started->id()).has_value());
     EXPECT_TRUE(started->wait().has_value());
-    httplib::Client("127.0.0.1", 8001).Post("/api/shutdown");
     EXPECT_TRUE(settled) << contents_of(output);
     return contents_of(output);
 }

@@ -140,8 +140,12 @@ int main(int argc, char** argv) {
     });
     server.Post("/api/shutdown", [&](const httplib::Request& request, httplib::Response&) {
         std::scoped_lock lock(shutdown_lock);
+        // Set-up is long done when a quit asks: the token is there.
+        const bool with_token = request.get_header_value("X-Ordovan-Token") ==
+                                application.state()->security_token.value();
         std::ofstream(records / "shutdown.txt", std::ios::app)
-            << request.get_header_value("X-Ordovan-Source") << "\n";
+            << request.get_header_value("X-Ordovan-Source")
+            << (with_token ? "" : " without the run's token") << "\n";
     });
     server.Post("/written", [&](const httplib::Request&, httplib::Response&) {
         write_text(records / "written", "yes");

@@ -162,13 +162,15 @@ TEST_F(ShellInWindows, MessageFromAPageOutsideTheGrantIsRefused) {
 }
 
 // The bytes of fs.readFile wait at a private address: only the page that asked may fetch
-// them, and only once.
+// them, and only once; not a page of another origin, not another window of the same origin,
+// not the next page of the window that asked.
 TEST_F(ShellInWindows, BytesReadGoToTheCallingPageOnlyAndOnlyOnce) {
     TempDir dir;
     write_file(dir / "sample.bin", std::string("\0\x01\xFFisotope", 10));
     ShellUnderTest app(granted_url.toStdString());
     ASSERT_TRUE(wait_for_page("main", granted_url));
     ASSERT_TRUE(app.open_window("autre", loopback_url));
+    ASSERT_TRUE(app.open_window("jumelle", granted_url));
 
     const QString fetch_twice = QStringLiteral(R"js(
         const fetchOnce = (address) => new Promise((resolve) => {
@@ -183,7 +185,7 @@ TEST_F(ShellInWindows, BytesReadGoToTheCallingPageOnlyAndOnlyOnce) {
         return [await fetchOnce(%1), await fetchOnce(%1)];
     )js");
     // The page keeps the address from the shell's answer and lets the bridge's own fetch fail.
-    const platform::Json kept = run_async("main", QStringLiteral(R"js(
+    const QString keep_address = QStringLiteral(R"js(
         const send = XMLHttpRequest.prototype.send;
         const open = XMLHttpRequest.prototype.open;
         let address = null;
@@ -197,16 +199,30 @@ TEST_F(ShellInWindows, BytesReadGoToTheCallingPageOnlyAndOnlyOnce) {
         const failed = await window.ordovanShell.fs.readFile(%1).catch((error) => error);
         XMLHttpRequest.prototype.open = open;
         return {address, failed};
-    )js").arg(QString::fromStdString(platform::Json((dir / "sample.bin").string()).dump())));
+    )js").arg(QString::fromStdString(platform::Json((dir / "sample.bin").string()).dump()));
+    const platform::Json kept = run_async("main", keep_address);
     ASSERT_TRUE(kept["address"].is_string()) << kept.dump();
     EXPECT_EQ(kept["failed"], "failed to read '" + (dir / "sample.bin").string() +
                                   "': the shell did not hand over the bytes");
     const QString address = QString::fromStdString(kept["address"].dump());
+    const auto refused_twice = platform::Json::parse(R"(["refused","refused"])");
 
-    EXPECT_EQ(run_async("autre", fetch_twice.arg(address)),
-              platform::Json::parse(R"(["refused","refused"])"));
+    for (const char* other : {"autre", "jumelle"}) {
+        EXPECT_EQ(run_async(other, fetch_twice.arg(address)), refused_twice) << other;
+    }
     EXPECT_EQ(run_async("main", fetch_twice.arg(address)),
               platform::Json::parse(R"([[0,1,255,105,115,111,116,111,112,101],"refused"])"));
+
+    const platform::Json kept_again = run_async("main", keep_address);
+    ASSERT_TRUE(kept_again["address"].is_string()) << kept_again.dump();
+    const QString address_again = QString::fromStdString(kept_again["address"].dump());
+    ASSERT_TRUE(evaluate("main", QStringLiteral("window.earlierDocument = true")));
+    (void)evaluate("main", QStringLiteral("location.reload()"));
+    ASSERT_TRUE(wait_until([] {
+        const auto kind = evaluate("main", QStringLiteral("typeof window.earlierDocument"));
+        return kind && kind->toString() == QStringLiteral("undefined");
+    }));
+    EXPECT_EQ(run_async("main", fetch_twice.arg(address_again)), refused_twice);
 }
 
 // The backend's page may restrict what it connects to; the bytes handed to it still arrive.

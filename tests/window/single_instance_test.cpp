@@ -2,15 +2,19 @@
 // the window system and the processes, not from the shell's own words.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <httplib.h>
-
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "config/ui_state.h"
 #include "platform/paths.h"
@@ -68,11 +72,10 @@ bool handed_over_to_its_page() {
     });
 }
 
-// Ends the shell by its id, and its backend the way a test may.
+// Ends the shell by its id; its backend, linked to its life, ends with it.
 void end(Launch& shell) {
     (void)platform::kill_process_tree(shell.process.id());
     (void)shell.process.wait();
-    httplib::Client("127.0.0.1", 8001).Post("/api/shutdown");
 }
 
 std::string command_output(const std::vector<std::string>& command) {
@@ -187,6 +190,77 @@ TEST(SingleInstance, SecondLaunchShowsTheMainWindowHiddenInTheNotificationArea) 
     Launch second = launch(dir.path(), "second");
     expect_handed_over(second, boot_trace, config);
     EXPECT_TRUE(eventually([&] { return viewable(main_window) && focused(main_window); }, 10s));
+    end(first);
+}
+
+// A connection to the running shell's instance socket that sends nothing.
+class SilentConnection {
+public:
+    SilentConnection() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        // The test world has a runtime folder: the shell listens there.
+        const std::string path =
+            (fs::path(std::getenv("XDG_RUNTIME_DIR")) / "Ordovan" / "instance.socket").string();
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        connected_ = fd_ >= 0 &&
+                     ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~SilentConnection() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SilentConnection(const SilentConnection&) = delete;
+    SilentConnection& operator=(const SilentConnection&) = delete;
+
+    bool connected() const { return connected_; }
+
+    // Whether the shell has closed its end (the stream ends, or is reset), waiting until then.
+    bool closed_by_the_shell(std::chrono::steady_clock::time_point until) const {
+        while (std::chrono::steady_clock::now() < until) {
+            pollfd watched{fd_, POLLIN, 0};
+            if (::poll(&watched, 1, 20) > 0) {
+                char byte;
+                return ::recv(fd_, &byte, 1, MSG_DONTWAIT) <= 0;
+            }
+        }
+        return false;
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+// No local process can hold the instance socket's connections: a silent one is dropped after
+// about a second, and a crowd of them does not keep a later launch from being heard.
+TEST(SingleInstance, SilentConnectionsAreDroppedAndShutOutNoLaterLaunch) {
+    TempDir dir;
+    Launch first = launch(dir.path(), "first");
+    ASSERT_TRUE(handed_over_to_its_page()) << first.printed();
+
+    const auto opened = std::chrono::steady_clock::now();
+    {
+        const SilentConnection alone;
+        ASSERT_TRUE(alone.connected());
+        EXPECT_FALSE(alone.closed_by_the_shell(opened + 800ms));
+        EXPECT_TRUE(alone.closed_by_the_shell(opened + 3s));
+    }
+
+    const std::string boot_trace = contents_of(user_folder() / "logs" / "boot.log");
+    const std::string config = contents_of(user_folder() / "config.json");
+    std::vector<std::unique_ptr<SilentConnection>> crowd;
+    for (int i = 0; i < 32; ++i) {
+        crowd.push_back(std::make_unique<SilentConnection>());
+        ASSERT_TRUE(crowd.back()->connected()) << i;
+    }
+    const auto crowded = std::chrono::steady_clock::now();
+    Launch second = launch(dir.path(), "second");
+    expect_handed_over(second, boot_trace, config);
+    EXPECT_TRUE(eventually([&] {
+        return first.printed().contains(
+            "[App] Nouveau lancement : fenêtre ramenée au premier plan\n");
+    }, 10s)) << first.printed();
+    for (const auto& connection : crowd) EXPECT_TRUE(connection->closed_by_the_shell(crowded + 3s));
     end(first);
 }
 

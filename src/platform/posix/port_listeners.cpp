@@ -242,27 +242,25 @@ std::expected<std::vector<PortHolder>, std::string> connection_server_holders(
 }
 
 std::vector<ProcessId> process_tree(ProcessId root) {
-    struct Parents {
-        ProcessId parent;
-        ProcessId group;
-    };
-    std::map<ProcessId, Parents> processes;
+    // Only the parent links: a process group may be joined by any process of the user's session,
+    // so membership says nothing about who started whom.
+    std::map<ProcessId, ProcessId> parents;
     for_each_process([&](ProcessId id, const fs::path& proc) {
-        // "pid (name) state ppid pgrp ...": the name may hold anything up to the last ')'.
+        // "pid (name) state ppid ...": the name may hold anything up to the last ')'.
         const std::string stat = read_file_bytes(proc / "stat").value_or("");
         const auto close = stat.rfind(')');
         if (close == std::string::npos) return;
         std::istringstream fields(stat.substr(close + 1));
         std::string state;
         ProcessId parent = 0;
-        ProcessId group = 0;
-        if (fields >> state >> parent >> group) processes[id] = {parent, group};
+        if (fields >> state >> parent) parents[id] = parent;
     });
     std::vector<ProcessId> tree{root};
     for (std::size_t next = 0; next < tree.size(); ++next) {
-        for (const auto& [id, links] : processes) {
-            const bool belongs = links.parent == tree[next] || links.group == root;
-            if (belongs && std::ranges::find(tree, id) == tree.end()) tree.push_back(id);
+        for (const auto& [id, parent] : parents) {
+            if (parent == tree[next] && std::ranges::find(tree, id) == tree.end()) {
+                tree.push_back(id);
+            }
         }
     }
     return tree;

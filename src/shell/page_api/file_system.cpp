@@ -200,13 +200,32 @@ Result call_file_system(std::string_view method, const Json& arguments_json) {
     return std::unexpected(fmt::format("{} is not a method of the shell's page interface", command));
 }
 
-std::expected<std::string, std::string> read_file_bytes(const Json& arguments_json) {
+std::expected<std::string, std::string> hand_over_file(const Json& arguments_json,
+                                                       FileHandoff& handoff, HandoffOwner owner) {
     const Arguments arguments("fs.readFile", arguments_json);
     auto path = path_argument(arguments, "path");
     if (!path) return std::unexpected(path.error());
-    auto bytes = platform::read_regular_file(*path, platform::page_read_limit);
+    auto handed_over_failure = [](std::string_view reason) {
+        return std::unexpected(fmt::format("fs.readFile failed: {}", reason));
+    };
+    std::optional<FileHandoff::Reservation> room;
+    std::optional<std::string> refused;
+    auto bytes = platform::read_regular_file(
+        *path, platform::page_read_limit,
+        [&](std::uint64_t size) -> std::expected<void, std::string> {
+            auto reserved = handoff.reserve(size);
+            if (!reserved) {
+                refused = reserved.error();
+                return std::unexpected(reserved.error());
+            }
+            room = std::move(*reserved);
+            return {};
+        });
+    if (refused) return handed_over_failure(*refused);
     if (!bytes) return failure("read", *path, bytes.error());
-    return bytes;
+    auto name = handoff.offer(std::move(*room), std::move(*bytes), std::move(owner));
+    if (!name) return handed_over_failure(name.error());
+    return name;
 }
 
 }  // namespace ordovan::shell::page_api

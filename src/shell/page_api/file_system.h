@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/json.h"
+#include "shell/page_api/file_handoff.h"
 
 namespace ordovan::shell::page_api {
 
@@ -15,7 +16,10 @@ namespace ordovan::shell::page_api {
 std::expected<platform::Json, std::string> call_file_system(std::string_view method,
                                                             const platform::Json& arguments);
 
-// The bytes "readFile" answers with, and its failures in the same words.
-std::expected<std::string, std::string> read_file_bytes(const platform::Json& arguments);
+// "readFile": the file's bytes put in the hand-over for `owner`, after room for its size was
+// reserved there; the name of their address, or the failure in the same words as the other
+// methods ("fs.readFile failed: REASON" when the hand-over has no room or the page has gone).
+std::expected<std::string, std::string> hand_over_file(const platform::Json& arguments,
+                                                       FileHandoff& handoff, HandoffOwner owner);
 
 }  // namespace ordovan::shell::page_api

@@ -9,6 +9,7 @@
 
 #include "platform/arguments.h"
 #include "shell/page_api/file_system.h"
+#include "shell/qt/handed_files_watch.h"
 #include "shell/qt/qt_shell.h"
 #include "shell/qt/shell_window.h"
 #include "shell/qt/system_opener.h"
@@ -88,12 +89,11 @@ void open_url(const Json& arguments, const Reply& reply) {
 // Bytes go to the page by address: through the channel they would travel as text, copied
 // several times over on the way.
 void read_file(QtShell& shell, ShellWindow& caller, const Json& arguments, const Reply& reply) {
-    const std::string origin = caller.page()->origin().toStdString();
-    run_file_work("readFile", reply, [arguments, origin, handoff = shell.file_handoff(), reply] {
-        auto bytes = page_api::read_file_bytes(arguments);
-        if (!bytes) return reply.reject(bytes.error());
-        auto name = handoff->offer(std::move(*bytes), origin);
-        if (!name) return reply.reject(fmt::format("fs.readFile failed: {}", name.error()));
+    page_api::HandoffOwner owner{HandedFilesWatch::document_of(*caller.page()),
+                                 caller.page()->origin().toStdString()};
+    run_file_work("readFile", reply, [arguments, owner, handoff = shell.file_handoff(), reply] {
+        auto name = page_api::hand_over_file(arguments, *handoff, owner);
+        if (!name) return reply.reject(name.error());
         reply.resolve(Json(handed_file_url(*name)));
     });
 }

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "shell/events.h"
+#include "shell/qt/handed_files_watch.h"
 #include "shell/qt/page_navigation.h"
 #include "shell/qt/physical_pixels.h"
 #include "shell/qt/qt_shell.h"
@@ -207,6 +208,7 @@ ShellWindow::ShellWindow(QtShell& shell, const WindowSpec& spec)
           view_)) {
     setAttribute(Qt::WA_DeleteOnClose);
     view_->setPage(page_);
+    new HandedFilesWatch(*page_, shell.file_handoff());
     if (shell.starting_up()) {
         // A window of the start-up reports its first page loaded and its first show.
         untraced_ = {.load = true, .show = true};
