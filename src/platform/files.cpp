@@ -136,6 +136,11 @@ File open_file_without_links(const fs::path& path, bool truncate) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (truncate ? O_TRUNC : O_APPEND);
     const int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0) return nullptr;
+    // A file an earlier version left readable by others becomes the user's alone.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) {
+        (void)::fchmod(fd, info.st_mode & 0700);
+    }
     File file(::fdopen(fd, truncate ? "wb" : "ab"));
     if (!file) ::close(fd);
     return file;

@@ -21,8 +21,9 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // failure, with errno set.
 File open_file(const std::filesystem::path& path, const char* mode);
 
-// For writing, appending or truncated, created private to the user when missing. On POSIX a
-// link at the path is refused rather than followed, for files in folders others can write.
+// For writing, appending or truncated, private to the user (created so, or made so when it is
+// the user's). On POSIX a link at the path is refused rather than followed, for files in
+// folders others can write.
 File open_file_without_links(const std::filesystem::path& path, bool truncate);
 
 // Copies the file's bytes over `to`, which is created or replaced; the system's error if not.
