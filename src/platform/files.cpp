@@ -312,19 +312,4 @@ std::expected<void, std::string> replace_file_atomically(const fs::path& path,
     return {};
 }
 
-std::expected<void, std::string> create_private_folders(const fs::path& folder) {
-    std::error_code error;
-    if (fs::is_directory(folder, error)) return {};
-    if (folder.has_parent_path() && folder.parent_path() != folder) {
-        if (auto parent = create_private_folders(folder.parent_path()); !parent) return parent;
-    }
-    fs::create_directory(folder, error);
-    if (error) return std::unexpected(fmt::format("{}: {}", folder.string(), error.message()));
-#ifndef _WIN32
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
-    if (error) return std::unexpected(fmt::format("{}: {}", folder.string(), error.message()));
-#endif
-    return {};
-}
-
 }  // namespace ordovan::platform

@@ -60,11 +60,6 @@ bool is_valid_utf8(std::string_view bytes);
 std::expected<void, std::string> write_file_in_place(const std::filesystem::path& path,
                                                      std::string_view contents);
 
-// Creates the folder and any missing parents; those it creates are owner-only on POSIX
-// (Windows folders under the user's profile inherit its rights). An existing folder is left
-// as it is.
-std::expected<void, std::string> create_private_folders(const std::filesystem::path& folder);
-
 // Writes the contents to a temporary file in the target's folder, flushes it to disk and
 // renames it over the target, so readers see the old file or the new one, never a part.
 std::expected<void, std::string> replace_file_atomically(const std::filesystem::path& path,
