@@ -12,6 +12,7 @@
 #include "main/backend_shutdown.h"
 #include "main/boot_trace.h"
 #include "main/lifecycle.h"
+#include "main/run_logs.h"
 #include "menu/main_menu.h"
 #include "menu/menu_dispatch.h"
 #include "platform/diagnostics.h"
@@ -52,7 +53,9 @@ Application::Application(config::AppConfig config, std::vector<std::string> argu
       instance_(instance),
       token_(commands::SecurityToken::generate()),
       config_stores_(config::config_stores()),
-      ui_state_file_(config::ui_state_path()) {}
+      ui_state_file_(config::ui_state_path()) {
+    if (token_) hide_in_logs(token_->value());
+}
 
 Application Application::start(std::vector<std::string> arguments, InstanceClaim* instance) {
     process_start();
