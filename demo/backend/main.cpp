@@ -37,6 +37,11 @@ int main(int argc, char** argv) {
         return *settings->exit_at_start;
     }
 
+    if (settings->print_token) {
+        const std::string line = "token: " + settings->token.value_or("");
+        log_line(line);
+        log_error(line);
+    }
     const std::string edition = settings->edition;
     const std::string network_mode = settings->network_mode;
     DemoServer server(std::move(*settings));

@@ -34,6 +34,8 @@ struct Settings {
     std::string network_mode;
     ReadySwitches ready;
     std::optional<int> exit_at_start;
+    // Prints the token on both streams at start, for the tests of what keeps it hidden.
+    bool print_token = false;
     bool ignore_shutdown = false;
     std::optional<int> ombrel_status;
     // Replaces the two demo clients waiting for authorisation.
