@@ -39,6 +39,11 @@ int main(int argc, char** argv) {
         return *settings->exit_at_start;
     }
 
+    if (settings->print_token) {
+        const std::string line = "token: " + settings->token.value_or("");
+        log_line(line);
+        log_error(line);
+    }
     const std::string edition = settings->edition;
     const auto exit_after = settings->exit_after;
     const int exit_code = settings->exit_code;

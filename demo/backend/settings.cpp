@@ -98,6 +98,7 @@ std::expected<Settings, std::string> read_settings(const EnvironmentLookup& look
     if (!exit_after_code) return std::unexpected(exit_after_code.error());
     settings.exit_code = exit_after_code->value_or(settings.exit_code);
     settings.ignore_shutdown = flag_switch(lookup, "ORDOVAN_DEMO_IGNORE_SHUTDOWN");
+    settings.print_token = flag_switch(lookup, "ORDOVAN_DEMO_PRINT_TOKEN");
     const auto ombrel_status = integer_switch(lookup, "ORDOVAN_DEMO_DAVAZ_STATUS", 200, 599);
     if (!ombrel_status) return std::unexpected(ombrel_status.error());
     settings.ombrel_status = *ombrel_status;
@@ -148,6 +149,9 @@ Test switches (environment):
   ORDOVAN_DEMO_EXIT_AFTER_MS=N   end by itself N ms after it starts listening, as a crash
                                  would, with the code of ORDOVAN_DEMO_EXIT_CODE (default 7)
   ORDOVAN_DEMO_IGNORE_SHUTDOWN=1 answer /api/shutdown but keep running
+  ORDOVAN_DEMO_PRINT_TOKEN=1     print "token: <the security token>" on standard output and
+                                 standard error at start (a real backend never does: it tests
+                                 that the shell's output and logs hide it)
   ORDOVAN_DEMO_DAVAZ_STATUS=C    /api/nexus/ombrel/run answers status C (200-599)
   ORDOVAN_DEMO_PENDING_CLIENTS=a,b
                                  these client ids wait for authorisation instead of the

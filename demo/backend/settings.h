@@ -37,6 +37,8 @@ struct Settings {
     // Ends the backend by itself, with `exit_code`, this long after it starts listening.
     std::optional<std::chrono::milliseconds> exit_after;
     int exit_code = 7;
+    // Prints the token on both streams at start, for the tests of what keeps it hidden.
+    bool print_token = false;
     bool ignore_shutdown = false;
     std::optional<int> ombrel_status;
     // Replaces the two demo clients waiting for authorisation.

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/json.h"
 #include "platform/paths.h"
+#include "platform/private_folder.h"
 #include "platform/registry.h"
 
 namespace ordovan::config {
@@ -55,8 +56,9 @@ std::optional<AppConfig> from_first_launch_file(const ConfigStores& stores) {
         auto config = parse_app_config(*bytes);
         if (!config) return std::nullopt;
         print_out("[Config] Premier lancement - config bundle ({})", config->language);
-        fs::create_directories(stores.config_file.parent_path(), error);
-        (void)platform::replace_file_atomically(stores.config_file, *bytes);
+        if (prepare_settings_folder(stores.config_file)) {
+            (void)platform::replace_file_atomically(stores.config_file, *bytes);
+        }
         return std::move(*config);
     }
     return std::nullopt;
@@ -115,14 +117,19 @@ AppConfig load_config(const ConfigStores& stores) {
 
 AppConfig load_config() { return load_config(config_stores()); }
 
+std::expected<void, std::string> prepare_settings_folder(const fs::path& file) {
+    const fs::path folder = file.parent_path();
+    if (folder.empty()) return {};
+    const fs::path base = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
+    auto prepared = platform::prepare_private_folder(base, folder.filename());
+    if (!prepared) return std::unexpected(prepared.error());
+    return {};
+}
+
 std::expected<void, std::string> save_config(const ConfigStores& stores, const AppConfig& config) {
-    if (stores.config_file.has_parent_path()) {
-        std::error_code error;
-        fs::create_directories(stores.config_file.parent_path(), error);
-        if (error) {
-            return std::unexpected(fmt::format("Failed to create config directory: {}",
-                                               error.message()));
-        }
+    if (auto folder = prepare_settings_folder(stores.config_file); !folder) {
+        return std::unexpected(
+            fmt::format("Failed to create config directory: {}", folder.error()));
     }
     auto text = to_config_text(config);
     if (!text) return std::unexpected(fmt::format("Failed to serialize config: {}", text.error()));

@@ -41,6 +41,10 @@ std::expected<std::string, std::string> to_config_text(const AppConfig& config);
 AppConfig load_config(const ConfigStores& stores);
 AppConfig load_config();
 
+// The folder of a settings file of the shell (config.json, ui_state.json): the shell's own,
+// prepared owner-only (see private_folder.h); or why it cannot be used.
+std::expected<void, std::string> prepare_settings_folder(const std::filesystem::path& file);
+
 // Writes config.json, then (best effort) the registry value Language.
 std::expected<void, std::string> save_config(const ConfigStores& stores, const AppConfig& config);
 

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/paths.h"
+#include "platform/private_folder.h"
 
 namespace ordovan::config {
 
@@ -40,8 +41,10 @@ std::expected<std::uint64_t, std::string> clear_local_cache(std::string_view app
     const std::uint64_t counted = bytes_of_direct_files(cache);
     fs::remove_all(cache, error);
     if (error) return std::unexpected(error.message());
-    fs::create_directories(cache, error);
-    if (error) return std::unexpected(error.message());
+    if (auto created = platform::prepare_private_folder(*local, cache.lexically_relative(*local));
+        !created) {
+        return std::unexpected(created.error());
+    }
     return counted;
 }
 

@@ -60,8 +60,7 @@ std::expected<std::string, std::string> to_ui_state_text(const UiState& state) {
 }
 
 std::expected<void, std::string> save_ui_state(const fs::path& file, const UiState& state) {
-    std::error_code ignored;
-    fs::create_directories(file.parent_path(), ignored);
+    if (auto folder = prepare_settings_folder(file); !folder) return folder;
     auto text = to_ui_state_text(state);
     if (!text) return std::unexpected(text.error());
     return platform::replace_file_atomically(file, *text);

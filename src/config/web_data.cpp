@@ -1,7 +1,7 @@
 #include "config/web_data.h"
 
-#include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/private_folder.h"
 
 namespace ordovan::config {
 
@@ -9,12 +9,8 @@ std::expected<std::filesystem::path, std::string> prepare_web_data_folder(
     std::string_view appdata_subdir) {
     const auto local = platform::local_app_data_dir();
     if (!local) return std::unexpected("LOCALAPPDATA introuvable");
-    const std::filesystem::path folder =
-        *local / platform::path_from_utf8(appdata_subdir) / "webview";
-    if (auto created = platform::create_private_folders(folder); !created) {
-        return std::unexpected(created.error());
-    }
-    return folder;
+    return platform::prepare_private_folder(*local,
+                                            platform::path_from_utf8(appdata_subdir) / "webview");
 }
 
 }  // namespace ordovan::config

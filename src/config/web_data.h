@@ -9,7 +9,7 @@
 
 namespace ordovan::config {
 
-// <local user data folder>/<appdata_subdir>/webview, created owner-only when missing.
+// <local user data folder>/<appdata_subdir>/webview, owner-only (see private_folder.h).
 std::expected<std::filesystem::path, std::string> prepare_web_data_folder(
     std::string_view appdata_subdir);
 

@@ -13,6 +13,7 @@
 #include "main/boot_trace.h"
 #include "main/lifecycle.h"
 #include "main/notices.h"
+#include "main/run_logs.h"
 #include "menu/main_menu.h"
 #include "menu/menu_dispatch.h"
 #include "platform/diagnostics.h"
@@ -55,7 +56,9 @@ Application::Application(config::AppConfig config, std::vector<std::string> argu
       config_stores_(config::config_stores()),
       ui_state_file_(config::ui_state_path()),
       page_recovery_(std::make_unique<PageRecovery>(config_.language,
-                                                    notice_page(editions::current_edition().id))) {}
+                                                    notice_page(editions::current_edition().id))) {
+    if (token_) hide_in_logs(token_->value());
+}
 
 Application Application::start(std::vector<std::string> arguments, InstanceClaim* instance) {
     process_start();

@@ -6,6 +6,7 @@
 
 #include "editions/edition.h"
 #include "main/backend_integrity.h"
+#include "main/backend_output.h"
 #include "main/backend_port.h"
 #include "main/backend_restarts.h"
 #include "main/backend_shutdown.h"
@@ -125,8 +126,11 @@ std::expected<platform::Process, std::string> start_fastapi_server(
         .set_environment = {{"ORDOVAN_SECURITY_TOKEN", security_token},
                             {"ORDOVAN_NETWORK_MODE", network_mode},
                             {"ORDOVAN_EDITION", settings.edition_id},
-                            {"ORDOVAN_STRICT_ASSET_COVERAGE", "0"}},
-        .output = platform::OutputMode::inherit,
+                            {"ORDOVAN_STRICT_ASSET_COVERAGE", "0"},
+                            // Through a pipe a Python program keeps its lines until a block fills.
+                            {"PYTHONUNBUFFERED", "1"}},
+        .output = platform::OutputMode::stream,
+        .on_output_line = backend_output_handler(security_token),
     });
 }
 

@@ -2,14 +2,13 @@
 
 #include <cstdio>
 #include <memory>
-#include <system_error>
 
 #include <fmt/format.h>
 
 #include "editions/edition.h"
+#include "main/run_logs.h"
 #include "platform/diagnostics.h"
 #include "platform/files.h"
-#include "platform/paths.h"
 
 namespace ordovan::main {
 
@@ -22,19 +21,19 @@ std::string format_boot_line(std::uint64_t elapsed_ms, std::string_view step,
     return fmt::format("[{:>7} ms] {}", elapsed_ms, step);
 }
 
-fs::path prepare_boot_log_path(std::string_view appdata_subdir) {
-    const fs::path base = platform::local_app_data_dir().value_or(platform::temp_dir());
-    const fs::path logs = base / platform::path_from_utf8(appdata_subdir) / "logs";
-    std::error_code ignored;
-    fs::create_directories(logs, ignored);
-    return logs / "boot.log";
+std::expected<fs::path, std::string> prepare_boot_log_path(std::string_view appdata_subdir) {
+    auto folder = prepare_logs_folder(appdata_subdir);
+    if (!folder) return std::unexpected(folder.error());
+    return *folder / "boot.log";
 }
 
 BootTrace::BootTrace(fs::path file, Clock::time_point start)
     : file_(std::move(file)), start_(start) {}
 
 // The log may be in the shared temporary folder: a link planted there is not followed.
-void BootTrace::restart() const { platform::open_file_without_links(file_, true); }
+void BootTrace::restart() const {
+    if (!file_.empty()) platform::open_file_without_links(file_, true);
+}
 
 void BootTrace::step(std::string_view text, std::optional<std::uint64_t> took_ms) const {
     const auto elapsed =
@@ -42,7 +41,7 @@ void BootTrace::step(std::string_view text, std::optional<std::uint64_t> took_ms
     const std::string line = format_boot_line(static_cast<std::uint64_t>(elapsed), text, took_ms);
     // One write of the whole line, so lines of concurrent threads never mix.
     const std::string record = line + "\r\n";
-    if (auto file = platform::open_file_without_links(file_, false)) {
+    if (auto file = file_.empty() ? nullptr : platform::open_file_without_links(file_, false)) {
         std::setvbuf(file.get(), nullptr, _IOFBF, record.size());
         std::fwrite(record.data(), 1, record.size(), file.get());
     }
@@ -55,8 +54,10 @@ Clock::time_point process_start() {
 }
 
 const BootTrace& boot_log() {
+    // A folder that cannot be used is told by the run's logs, which share it.
     static const BootTrace trace(
-        prepare_boot_log_path(editions::current_edition().appdata_subdir), process_start());
+        prepare_boot_log_path(editions::current_edition().appdata_subdir).value_or(fs::path()),
+        process_start());
     return trace;
 }
 

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,11 +17,12 @@ using Clock = std::chrono::steady_clock;
 std::string format_boot_line(std::uint64_t elapsed_ms, std::string_view step,
                              std::optional<std::uint64_t> took_ms = std::nullopt);
 
-// <local user data folder, else the temporary folder>/<appdata_subdir>/logs/boot.log; creates
-// the logs folder, ignoring failure.
-std::filesystem::path prepare_boot_log_path(std::string_view appdata_subdir);
+// boot.log in the run's logs folder (see run_logs.h), prepared; or why it cannot be used.
+std::expected<std::filesystem::path, std::string> prepare_boot_log_path(
+    std::string_view appdata_subdir);
 
-// One trace file and the instant its times count from.
+// One trace file and the instant its times count from. Without a file, the lines are only
+// echoed.
 class BootTrace {
 public:
     BootTrace(std::filesystem::path file, Clock::time_point start);

@@ -1,30 +1,18 @@
 #include "main/lifecycle.h"
 
 #include <chrono>
-#include <ctime>
 
 #include "config/ui_state.h"
 #include "main/app_settings.h"
 #include "platform/diagnostics.h"
+#include "platform/local_time.h"
 
 namespace ordovan::main {
 
 using platform::print_out;
 
 std::string diagnostic_time() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return fmt::format("{}.{:03}", text, millis);
+    return platform::local_time_text(std::chrono::system_clock::now());
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "editions/edition.h"
 #include "main/application.h"
 #include "main/backend_launcher.h"
+#include "main/run_logs.h"
 #include "main/single_instance.h"
 #include "platform/command_line.h"
 #include "platform/paths.h"
@@ -14,9 +15,11 @@ int main(int argc, char** argv) {
     using namespace ordovan;
     // First, while no thread runs: the environment the engine will read.
     shell::qt::choose_engine_environment(main::BackendEndpoint{}.host);
+    const std::string appdata_subdir =
+        editions::read_edition_quietly(platform::executable_folder()).appdata_subdir;
+    main::start_run_logs(appdata_subdir);
     // Before anything else: a later launch only hands over to the running shell.
-    main::InstanceClaim instance = main::claim_instance(
-        editions::read_edition_quietly(platform::executable_folder()).appdata_subdir);
+    main::InstanceClaim instance = main::claim_instance(appdata_subdir);
     if (instance.another_runs) return 0;
     main::Application application =
         main::Application::start(platform::command_line_arguments(argc, argv), &instance);

@@ -5,9 +5,9 @@
 
 #include "platform/diagnostics.h"
 #include "platform/environment.h"
-#include "platform/files.h"
 #include "platform/local_message.h"
 #include "platform/paths.h"
+#include "platform/private_folder.h"
 #include "platform/sha256.h"
 #include "shell/handlers.h"
 
@@ -18,20 +18,28 @@ using platform::print_out;
 
 namespace {
 
-// The user's runtime folder where there is one (it is the user's alone and emptied at
-// logout), else a folder of the user's local data.
-std::optional<fs::path> instance_folder(std::string_view appdata_subdir) {
+// Where the instance folder goes: a folder of the shell's own in the user's runtime folder
+// where there is one (it is the user's alone and emptied at logout), else in the user's local
+// data.
+struct InstancePlace {
+    fs::path base;
+    fs::path inside;
+};
+
+std::optional<InstancePlace> instance_place(std::string_view appdata_subdir) {
     const fs::path subdir = platform::path_from_utf8(appdata_subdir);
 #ifndef _WIN32
     if (auto runtime = platform::environment_variable("XDG_RUNTIME_DIR")) {
         const fs::path folder = platform::path_from_utf8(*runtime);
         std::error_code error;
-        if (folder.is_absolute() && fs::is_directory(folder, error)) return folder / subdir;
+        if (folder.is_absolute() && fs::is_directory(folder, error)) {
+            return InstancePlace{folder, subdir};
+        }
     }
 #endif
     auto local = platform::local_app_data_dir();
     if (!local) return std::nullopt;
-    return *local / subdir / "instance";
+    return InstancePlace{*local, subdir / "instance"};
 }
 
 std::string server_name(const fs::path& folder) {
@@ -52,13 +60,14 @@ std::string server_name(const fs::path& folder) {
 }  // namespace
 
 InstanceClaim claim_instance(std::string_view appdata_subdir) {
-    const auto folder = instance_folder(appdata_subdir);
-    if (!folder) {
+    const auto place = instance_place(appdata_subdir);
+    if (!place) {
         print_out("[App] Verrou d'instance impossible : dossier utilisateur introuvable");
         return {};
     }
-    if (auto created = platform::create_private_folders(*folder); !created) {
-        print_out("[App] Verrou d'instance impossible : {}", created.error());
+    const auto folder = platform::prepare_private_folder(place->base, place->inside);
+    if (!folder) {
+        print_out("[App] Verrou d'instance impossible : {}", folder.error());
         return {};
     }
     auto lock = platform::FileLock::try_lock(*folder / "instance.lock");

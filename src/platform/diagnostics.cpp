@@ -9,11 +9,10 @@ namespace {
 
 std::mutex lines_lock;
 CapturedLines* capture = nullptr;
+std::function<void(std::string_view)> line_copy;
 
-}  // namespace
-
-void write_line(Stream stream, std::string_view line) {
-    std::scoped_lock lock(lines_lock);
+// Under lines_lock.
+void print(Stream stream, std::string_view line) {
     if (capture != nullptr) {
         capture->record(stream, line);
         return;
@@ -22,6 +21,29 @@ void write_line(Stream stream, std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), file);
     std::fputc('\n', file);
     std::fflush(file);
+}
+
+}  // namespace
+
+void write_line(Stream stream, std::string_view line) {
+    std::scoped_lock lock(lines_lock);
+    print(stream, line);
+    if (line_copy) line_copy(line);
+}
+
+void relay_line(Stream stream, std::string_view line) {
+    std::scoped_lock lock(lines_lock);
+    print(stream, line);
+}
+
+void copy_lines_to(std::function<void(std::string_view line)> copy) {
+    std::scoped_lock lock(lines_lock);
+    line_copy = std::move(copy);
+}
+
+void copy_line(std::string_view line) {
+    std::scoped_lock lock(lines_lock);
+    if (line_copy) line_copy(line);
 }
 
 CapturedLines::CapturedLines() {

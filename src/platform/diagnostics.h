@@ -1,6 +1,7 @@
 // Diagnostic lines on standard output and standard error, whole lines under one lock.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -8,11 +9,23 @@
 
 #include <fmt/format.h>
 
+#include "platform/standard_stream.h"
+
 namespace ordovan::platform {
 
-enum class Stream { output, error };
-
+// Writes the line and hands a copy of it to the log (see copy_lines_to).
 void write_line(Stream stream, std::string_view line);
+
+// A line of another program passed through: written like the shell's own, but not copied to
+// the shell's log, which holds the shell's lines only.
+void relay_line(Stream stream, std::string_view line);
+
+// From now on every line written here is also handed to `copy` (the shell's log), in the order
+// the lines are written. `copy` is called under the lines' lock and must not write lines.
+void copy_lines_to(std::function<void(std::string_view line)> copy);
+
+// A line someone else has printed (Qt's own messages): only copied.
+void copy_line(std::string_view line);
 
 template <typename... Args>
 void print_out(fmt::format_string<Args...> format, Args&&... args) {
@@ -35,10 +48,10 @@ public:
     std::vector<std::string> output() const;
     std::vector<std::string> error() const;
 
-private:
-    friend void write_line(Stream stream, std::string_view line);
+    // Called by the helper, under its lock, for each line written meanwhile.
     void record(Stream stream, std::string_view line);
 
+private:
     std::vector<std::pair<Stream, std::string>> lines_;
     std::vector<std::string> of(Stream stream) const;
 };

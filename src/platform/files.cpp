@@ -137,6 +137,11 @@ File open_file_without_links(const fs::path& path, bool truncate) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (truncate ? O_TRUNC : O_APPEND);
     const int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0) return nullptr;
+    // A file an earlier version left readable by others becomes the user's alone.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) {
+        (void)::fchmod(fd, info.st_mode & 0700);
+    }
     File file(::fdopen(fd, truncate ? "wb" : "ab"));
     if (!file) ::close(fd);
     return file;
@@ -317,21 +322,6 @@ std::expected<void, std::string> replace_file_atomically(const fs::path& path,
         fs::remove(temporary, ignored);
         return std::unexpected(error.message());
     }
-    return {};
-}
-
-std::expected<void, std::string> create_private_folders(const fs::path& folder) {
-    std::error_code error;
-    if (fs::is_directory(folder, error)) return {};
-    if (folder.has_parent_path() && folder.parent_path() != folder) {
-        if (auto parent = create_private_folders(folder.parent_path()); !parent) return parent;
-    }
-    fs::create_directory(folder, error);
-    if (error) return std::unexpected(fmt::format("{}: {}", folder.string(), error.message()));
-#ifndef _WIN32
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
-    if (error) return std::unexpected(fmt::format("{}: {}", folder.string(), error.message()));
-#endif
     return {};
 }
 

@@ -22,8 +22,9 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // failure, with errno set.
 File open_file(const std::filesystem::path& path, const char* mode);
 
-// For writing, appending or truncated, created private to the user when missing. On POSIX a
-// link at the path is refused rather than followed, for files in folders others can write.
+// For writing, appending or truncated, private to the user (created so, or made so when it is
+// the user's). On POSIX a link at the path is refused rather than followed, for files in
+// folders others can write.
 File open_file_without_links(const std::filesystem::path& path, bool truncate);
 
 // Copies the file's bytes over `to`, which is created or replaced; the system's error if not.
@@ -68,11 +69,6 @@ bool is_valid_utf8(std::string_view bytes);
 // Creates or truncates the file and writes the contents into it, in place.
 std::expected<void, std::string> write_file_in_place(const std::filesystem::path& path,
                                                      std::string_view contents);
-
-// Creates the folder and any missing parents; those it creates are owner-only on POSIX
-// (Windows folders under the user's profile inherit its rights). An existing folder is left
-// as it is.
-std::expected<void, std::string> create_private_folders(const std::filesystem::path& folder);
 
 // Writes the contents to a temporary file in the target's folder, flushes it to disk and
 // renames it over the target, so readers see the old file or the new one, never a part.

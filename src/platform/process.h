@@ -1,26 +1,47 @@
 // Child processes: start, capture, wait, kill (with their whole tree), and look-ups by id.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/standard_stream.h"
 
 namespace ordovan::platform {
 
 using ProcessId = std::int64_t;
 
-// With capture and discard the child reads its standard input from the null device, so a tool
-// that asks a question ends instead of waiting for a terminal nobody sees.
+// Unless inherited, the child reads its standard input from the null device, so a tool that
+// asks a question ends instead of waiting for a terminal nobody sees.
 enum class OutputMode {
     inherit,  // the child uses the shell's own standard input, output and error
     capture,  // both streams are collected by wait_with_output
     discard,  // both streams go to the null device
+    stream,   // each line of either stream goes to on_output_line as it comes
 };
+
+// A line of a child's output, without its line end ("\n" or "\r\n").
+struct OutputLine {
+    Stream stream;
+    std::string_view text;
+    // The line was longer than longest_output_line: this is its start, the rest is dropped.
+    bool cut = false;
+};
+
+inline constexpr std::size_t longest_output_line = 64 * 1024;
+
+// Called on a thread of the Process, one line at a time, each stream's lines in their order; a
+// last line without its line end comes when its stream ends. It must not throw, nor wait for
+// the Process.
+using OutputLineHandler = std::function<void(const OutputLine&)>;
 
 struct ProcessOptions {
     // A bare name (no folder) is looked up on the shell's search path; a relative path with a
@@ -34,6 +55,8 @@ struct ProcessOptions {
     // ...and these are removed (after the ones above are set).
     std::vector<std::string> remove_environment;
     OutputMode output = OutputMode::inherit;
+    // With OutputMode::stream.
+    OutputLineHandler on_output_line;
     // The child and its tree end with the shell however it ends, SIGKILL included: on POSIX a
     // death signal and a guardian that ends the group, on Windows a job object that ends when
     // the shell's handle to it closes. Such a child is reaped through its Process only. Off for
@@ -54,6 +77,12 @@ struct ProcessOutput {
 //
 // One thread at a time may wait (wait, wait_with_output, try_wait); kill may be called from any
 // other thread meanwhile, and never hits an unrelated process that reused the child's id.
+//
+// With OutputMode::stream a thread of the object reads the child's streams. Once wait or
+// try_wait has seen the end of the child, every line it wrote has been handed over and the
+// reading stops (what a descendant that outlives it writes later is not read). Destroying the
+// object hands over what the streams already hold and stops the reading: a child still running
+// then finds its output closed.
 class Process {
 public:
     static std::expected<Process, std::string> start(const ProcessOptions& options);

@@ -22,4 +22,11 @@ std::expected<void, std::string> check_arguments_and_environment(const ProcessOp
     return {};
 }
 
+std::expected<void, std::string> check_output_handler(const ProcessOptions& options) {
+    if (options.output == OutputMode::stream && !options.on_output_line) {
+        return std::unexpected("no handler for the output lines");
+    }
+    return {};
+}
+
 }  // namespace ordovan::platform

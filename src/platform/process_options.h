@@ -16,4 +16,7 @@ bool has_nul(std::string_view text);
 // values without NUL.
 std::expected<void, std::string> check_arguments_and_environment(const ProcessOptions& options);
 
+// Streamed output needs somewhere to go.
+std::expected<void, std::string> check_output_handler(const ProcessOptions& options);
+
 }  // namespace ordovan::platform

@@ -46,7 +46,7 @@ const std::vector<std::string> backend_variables{
     "ORDOVAN_DEMO_NEVER_READY",     "ORDOVAN_DEMO_READY_AS_STRING",
     "ORDOVAN_DEMO_READY_STATUS",    "ORDOVAN_DEMO_EXIT_AT_START",
     "ORDOVAN_DEMO_IGNORE_SHUTDOWN", "ORDOVAN_DEMO_DAVAZ_STATUS",
-    "ORDOVAN_DEMO_PENDING_CLIENTS",
+    "ORDOVAN_DEMO_PENDING_CLIENTS", "ORDOVAN_DEMO_PRINT_TOKEN",
 };
 
 // A port nobody listens on right now: the system's pick for a socket bound to port 0.

@@ -91,16 +91,19 @@ TEST(BootTrace, ConcurrentStepsAreWholeLines) {
 
 TEST(PrepareBootLogPath, LocalDataFolderElseTemporaryFolder) {
     IsolatedUserFolders folders;
-    EXPECT_EQ(prepare_boot_log_path("Amberlith"),
+    EXPECT_EQ(prepare_boot_log_path("Amberlith").value(),
               folders.local() / "Amberlith" / "logs" / "boot.log");
     EXPECT_TRUE(fs::is_directory(folders.local() / "Amberlith" / "logs"));
+#ifndef _WIN32
+    EXPECT_EQ(fs::status(folders.local() / "Amberlith").permissions(), fs::perms::owner_all);
+#endif
 
     for (const char* name : {"LOCALAPPDATA", "XDG_DATA_HOME", "HOME"}) {
         folders.environment().unset(name);
     }
     folders.environment().set(testing::temp_folder_variable, folders.root() / "tmp");
     fs::create_directories(folders.root() / "tmp");
-    EXPECT_EQ(prepare_boot_log_path("Amberlith"),
+    EXPECT_EQ(prepare_boot_log_path("Amberlith").value(),
               folders.root() / "tmp" / "Amberlith" / "logs" / "boot.log");
 }
 

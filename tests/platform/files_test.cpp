@@ -112,6 +112,14 @@ TEST(OpenFile, NeverInheritedAndLinksRefusedWhereAsked) {
     File log = open_file_without_links(dir / "boot.log", false);
     ASSERT_TRUE(log);
     EXPECT_FALSE(inherited(log.get()));
+
+    // Created owner-only, and an older one readable by others made so.
+    write_file(dir / "old.log", "old");
+    fs::permissions(dir / "old.log", fs::perms(0644));
+    for (const char* name : {"boot.log", "old.log"}) {
+        ASSERT_TRUE(open_file_without_links(dir / name, false));
+        EXPECT_EQ(fs::status(dir / name).permissions() & fs::perms::all, fs::perms(0600)) << name;
+    }
 #endif
 }
 

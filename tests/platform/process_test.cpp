@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -391,6 +392,7 @@ TEST(ProcessStart, RefusesOptionsNoProgramCanReceive) {
     std::vector<std::pair<std::string, ProcessOptions>> cases = {
         {"no program", {}},
         {"NUL in an argument", child({"echo-args", std::string("a\0b", 3)})},
+        {"streamed output without a handler", child({"exit", "0"}, OutputMode::stream)},
     };
     for (const std::string name : {"", "A=B"}) {
         cases.emplace_back("variable named '" + name + "'", child({"exit", "0"}));
@@ -485,6 +487,93 @@ TEST_F(ProcessTest, ZombieCountsAsEnded) {
 }
 
 #endif
+
+// The lines a streamed child hands over, each stream's apart.
+class StreamedLines {
+public:
+    OutputLineHandler handler() {
+        return [this](const OutputLine& line) {
+            std::scoped_lock lock(mutex_);
+            auto& lines = line.stream == Stream::output ? output_ : error_;
+            lines.push_back(std::string(line.text) + (line.cut ? " [cut]" : ""));
+        };
+    }
+    std::vector<std::string> output() const {
+        std::scoped_lock lock(mutex_);
+        return output_;
+    }
+    std::vector<std::string> error() const {
+        std::scoped_lock lock(mutex_);
+        return error_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> output_;
+    std::vector<std::string> error_;
+};
+
+ProcessOptions streamed(std::vector<std::string> arguments, StreamedLines& lines) {
+    ProcessOptions options = child(std::move(arguments), OutputMode::stream);
+    options.on_output_line = lines.handler();
+    return options;
+}
+
+TEST_F(ProcessTest, StreamedLinesAreAllHandedOverWhenTheEndIsSeen) {
+    for (const bool polled : {false, true}) {
+        SCOPED_TRACE(polled ? "try_wait" : "wait");
+        StreamedLines lines;
+        Process* talker =
+            start(streamed({"streams", "one\ntwo\r\nlast without end", "e1\n\r\n\ne4\n"}, lines));
+        ASSERT_NE(talker, nullptr);
+        if (polled) {
+            EXPECT_TRUE(eventually([&] { return ended_with(*talker).has_value(); }));
+        } else {
+            EXPECT_EQ(talker->wait(), 0);
+        }
+        EXPECT_EQ(lines.output(), (std::vector<std::string>{"one", "two", "last without end"}));
+        EXPECT_EQ(lines.error(), (std::vector<std::string>{"e1", "", "", "e4"}));
+    }
+}
+
+TEST_F(ProcessTest, StreamedLinesLongerThanTheLimitAreCut) {
+    const std::string longest(longest_output_line, 'x');
+    struct Case {
+        std::size_t length;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {longest_output_line, {longest, "next"}},
+        {longest_output_line + 1, {longest + " [cut]", "next"}},
+        {3 * longest_output_line, {longest + " [cut]", "next"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        StreamedLines lines;
+        Process* talker = start(streamed({"long-line", std::to_string(c.length)}, lines));
+        ASSERT_NE(talker, nullptr);
+        EXPECT_EQ(talker->wait(), 0);
+        // Not EXPECT_EQ: a difference would print the long lines.
+        EXPECT_TRUE(lines.output() == c.lines) << lines.output().size() << " lines";
+    }
+}
+
+TEST_F(ProcessTest, StreamedChildsEndIsToldWhileADescendantHoldsItsStreams) {
+    TempDir temp;
+    const fs::path pid_file = temp / "grandchild.pid";
+    StreamedLines lines;
+    Process* parent = start(streamed({"spawn-grandchild", path_to_utf8(pid_file)}, lines));
+    ASSERT_NE(parent, nullptr);
+    ASSERT_TRUE(eventually([&] { return fs::exists(pid_file); }));
+    const ProcessId grandchild = std::stoll(ordovan::testing::read_file(pid_file));
+
+    ASSERT_TRUE(parent->kill());
+    auto waited = std::async(std::launch::async, [parent] { return parent->wait(); });
+    const bool told = waited.wait_for(patience) == std::future_status::ready;
+    EXPECT_TRUE(kill_process_tree(grandchild));
+    ASSERT_TRUE(told) << "wait waited for the grandchild";
+    EXPECT_EQ(waited.get(), killed_exit_code);
+}
 
 TEST_F(ProcessTest, KillProcessTreeEndsTheChildAndItsGrandchild) {
     TempDir temp;

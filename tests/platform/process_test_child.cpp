@@ -5,6 +5,7 @@
 //   pwd                      the current folder, without a line end
 //   streams OUT ERR          OUT to standard output, ERR to standard error
 //   flood BYTES              BYTES to each stream, in alternating chunks (see flood_byte)
+//   long-line BYTES          a line of BYTES 'x', then the line "next", on standard output
 //   exit CODE                ends with this exit code
 //   raise-sigterm            ends by SIGTERM
 //   sleep-ms MS [WORD...]    sleeps, then ends with 0; the words only show in its command line
@@ -187,6 +188,8 @@ int run(const std::string& command, const std::vector<std::string>& arguments) {
         write(stderr, arguments[1]);
     } else if (command == "flood" && arguments.size() == 1) {
         flood(std::stoull(arguments[0]));
+    } else if (command == "long-line" && arguments.size() == 1) {
+        write(stdout, std::string(std::stoull(arguments[0]), 'x') + "\nnext\n");
     } else if (command == "exit" && arguments.size() == 1) {
         return std::stoi(arguments[0]);
     } else if (command == "raise-sigterm") {

@@ -3,13 +3,20 @@
 
 #include <QRegularExpression>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <fstream>
+#include <future>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "commands/security_token.h"
 #include "platform/environment.h"
-#include "platform/process.h"
 #include "platform/paths.h"
+#include "platform/port_listeners.h"
+#include "platform/process.h"
 #include "support/temp_dir.h"
 #include "window/window_harness.h"
 
@@ -27,18 +34,23 @@ std::string contents_of(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Starts the program, waits until its backend thread is done (handed over, or failed to
-// start the backend and set-up done), ends it and answers what it printed.
-std::string run_program_once(const fs::path& program = ORDOVAN_PROGRAM,
-                             std::string_view appdata_subdir = "Ordovan") {
-    TempDir dir;
-    const fs::path output = dir / "output.txt";
+// Starts the program as a user does, its output and error going to `output`.
+std::optional<platform::Process> start_program(
+    const fs::path& program, const fs::path& output,
+    std::vector<std::pair<std::string, std::string>> environment = {}) {
     auto started = platform::Process::start(
         {.program = "/bin/sh",
-         .arguments = {"-c", "exec \"$0\" >\"$1\" 2>&1", program.string(), output.string()}});
+         .arguments = {"-c", "exec \"$0\" >\"$1\" 2>&1", program.string(), output.string()},
+         .set_environment = std::move(environment)});
     EXPECT_TRUE(started.has_value()) << started.error();
-    if (!started) return {};
-    const bool settled = wait_until(
+    if (!started) return std::nullopt;
+    return std::move(*started);
+}
+
+// Waits until the program's backend thread is done: handed over, or failed to start the
+// backend and set-up done.
+bool settled(std::string_view appdata_subdir) {
+    return wait_until(
         [&] {
             const std::string trace = contents_of(boot_log_file(appdata_subdir));
             // A backend that cannot start fails before set-up is done.
@@ -47,11 +59,21 @@ std::string run_program_once(const fs::path& program = ORDOVAN_PROGRAM,
                     trace.find("shell: setup_done") != std::string::npos);
         },
         60s);
+}
+
+// Starts the program, waits until it has settled, ends it and answers what it printed.
+std::string run_program_once(const fs::path& program = ORDOVAN_PROGRAM,
+                             std::string_view appdata_subdir = "Ordovan") {
+    TempDir dir;
+    const fs::path output = dir / "output.txt";
+    auto started = start_program(program, output);
+    if (!started) return {};
+    const bool done = settled(appdata_subdir);
     // WebEngine helpers are the program's children: end the whole tree. The backend is linked
     // to the program's life and ends with it.
     EXPECT_TRUE(platform::kill_process_tree(started->id()).has_value());
     EXPECT_TRUE(started->wait().has_value());
-    EXPECT_TRUE(settled) << contents_of(output);
+    EXPECT_TRUE(done) << contents_of(output);
     return contents_of(output);
 }
 
@@ -94,6 +116,109 @@ TEST(OrdovanProgram, EachStartEmptiesTheBootTrace) {
             ++inits;
         }
         EXPECT_EQ(inits, 1u) << trace;
+    }
+}
+
+// The token of the backend that listens on the port, from its environment.
+std::string listening_backends_token() {
+    const auto holders = platform::loopback_port_holders(8001);
+    if (!holders || holders->empty() || !holders->front().id) return {};
+    std::istringstream environment(
+        contents_of(fs::path("/proc") / std::to_string(*holders->front().id) / "environ"));
+    constexpr std::string_view variable = "ORDOVAN_SECURITY_TOKEN=";
+    for (std::string entry; std::getline(environment, entry, '\0');) {
+        if (entry.starts_with(variable)) return entry.substr(variable.size());
+    }
+    return {};
+}
+
+// The lines of a log without their stamps; a line without a stamp fails the test.
+std::vector<std::string> unstamped_lines(const std::string& log) {
+    static const std::regex stamped(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} (.*)$)");
+    std::vector<std::string> lines;
+    std::istringstream text(log);
+    for (std::string line; std::getline(text, line);) {
+        std::smatch match;
+        EXPECT_TRUE(std::regex_match(line, match, stamped)) << line;
+        lines.push_back(match[1]);
+    }
+    return lines;
+}
+
+bool holds(const std::vector<std::string>& lines, std::string_view line) {
+    return std::ranges::find(lines, line) != lines.end();
+}
+
+TEST(OrdovanProgram, LogsHoldTheRunWithDatesNeverTheTokenAndAreTheUsersAlone) {
+    const fs::path data = platform::local_app_data_dir().value() / "Ordovan";
+    // Folders an earlier version left open to everyone.
+    for (const char* folder : {"logs", "webview"}) {
+        fs::create_directories(data / folder);
+        fs::permissions(data / folder, fs::perms(0755));
+    }
+    fs::permissions(data, fs::perms(0755));
+
+    TempDir dir;
+    const fs::path output_file = dir / "output.txt";
+    auto program = start_program(ORDOVAN_PROGRAM, output_file,
+                                 {{"ORDOVAN_DEMO_PRINT_TOKEN", "1"},
+                                  // One of Qt's own messages, at every start.
+                                  {"QT_LOGGING_RULES", "qt.webenginecontext.info=true"}});
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(settled("Ordovan")) << contents_of(output_file);
+    const std::string token = listening_backends_token();
+    // The quit a system asks for: the last lines of the run are written before it ends.
+    ASSERT_EQ(::kill(static_cast<pid_t>(program->id()), SIGTERM), 0);
+    auto ended = std::async(std::launch::async, [&] { return program->wait(); });
+    ASSERT_EQ(ended.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(ended.get(), 0);
+
+    const std::string output = contents_of(output_file);
+    const std::string shell_log = contents_of(data / "logs" / "ordovan.log");
+    const std::string backend_log = contents_of(data / "logs" / "backend.log");
+    ASSERT_EQ(token.size(), commands::security_token_length);
+    for (const std::string* text : {&output, &shell_log, &backend_log}) {
+        EXPECT_EQ(text->find(token), std::string::npos) << *text;
+    }
+
+    const std::vector<std::string> shell_lines = unstamped_lines(shell_log);
+    std::istringstream printed(output);
+    int shell_lines_printed = 0;
+    for (std::string line; std::getline(printed, line);) {
+        // The shell's own lines; Chromium's start with "[<process>:<thread>:".
+        if (!std::regex_search(line, std::regex("^\\[[A-Za-z]")) || line.starts_with("[demo]")) {
+            continue;
+        }
+        ++shell_lines_printed;
+        EXPECT_TRUE(holds(shell_lines, line)) << line << "\n" << shell_log;
+    }
+    EXPECT_GT(shell_lines_printed, 20);
+    EXPECT_TRUE(holds(shell_lines, "[App] Arrêt demandé par le système - arrêt du backend..."));
+    EXPECT_TRUE(std::ranges::any_of(shell_lines, [](const std::string& line) {
+        return line.starts_with("qt.webenginecontext:");
+    })) << shell_log;
+    EXPECT_EQ(shell_log.find("[demo]"), std::string::npos) << shell_log;
+
+    const std::vector<std::string> backend_lines = unstamped_lines(backend_log);
+    EXPECT_TRUE(std::ranges::any_of(backend_lines, [](const std::string& line) {
+        return line.starts_with("[demo] listening on 127.0.0.1:8001");
+    })) << backend_log;
+    // Printed on both streams, passed through and logged, hidden each time.
+    EXPECT_EQ(std::ranges::count_if(
+                  backend_lines,
+                  [](const std::string& line) { return line.ends_with("token: ********"); }),
+              2)
+        << backend_log;
+    EXPECT_NE(output.find("[demo] token: ********\n"), std::string::npos) << output;
+
+    for (const fs::path& folder : {data, data / "logs", data / "webview"}) {
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all)
+            << folder;
+    }
+    for (const char* file : {"ordovan.log", "backend.log", "boot.log"}) {
+        EXPECT_EQ(fs::status(data / "logs" / file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << file;
     }
 }
 

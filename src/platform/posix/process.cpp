@@ -26,6 +26,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/output_lines.h"
 #include "platform/paths.h"
 #include "platform/posix/child_guardian.h"
 
@@ -83,7 +84,13 @@ std::expected<Pipe, int> make_pipe() {
 std::expected<void, std::string> check_options(const ProcessOptions& options) {
     if (options.program.empty()) return std::unexpected("no program given");
     if (has_nul(options.program.native())) return std::unexpected("the program name holds a NUL");
+    if (auto handled = check_output_handler(options); !handled) return handled;
     return check_arguments_and_environment(options);
+}
+
+// Whether the child's two streams go to pipes of the shell.
+bool piped(OutputMode mode) {
+    return mode == OutputMode::capture || mode == OutputMode::stream;
 }
 
 // "NAME=value" lines of the shell's environment with the edits applied.
@@ -153,7 +160,7 @@ struct ChildPlan {
     char* const* envp;
     const char* working_dir;  // null: the shell's own
     OutputMode output;
-    int output_writer;  // the pipe ends for OutputMode::capture
+    int output_writer;  // the pipe ends when piped
     int error_writer;
     bool ends_with_shell;
     pid_t shell;
@@ -193,7 +200,7 @@ struct ChildPlan {
         if (fd != target && (::dup2(fd, target) < 0 || ::close(fd) != 0)) fail(errno);
     };
     if (plan.output != OutputMode::inherit) null_device_as(STDIN_FILENO, O_RDONLY);
-    if (plan.output == OutputMode::capture) {
+    if (piped(plan.output)) {
         if (::dup2(plan.output_writer, STDOUT_FILENO) < 0) fail(errno);
         if (::dup2(plan.error_writer, STDERR_FILENO) < 0) fail(errno);
     } else if (plan.output == OutputMode::discard) {
@@ -321,6 +328,68 @@ std::expected<char, int> process_state(pid_t pid) {
     return text[close + 2];
 }
 
+// The body of a StreamReader's thread: hands over the lines of both streams until they end, or,
+// once `wake` closes, until they hold nothing more.
+void read_lines(UniqueFd output, UniqueFd error, UniqueFd wake, const OutputLineHandler& handler) {
+    OutputLineSplitter output_lines(Stream::output, handler);
+    OutputLineSplitter error_lines(Stream::error, handler);
+    const std::array<std::pair<UniqueFd*, OutputLineSplitter*>, 2> streams{
+        {{&output, &output_lines}, {&error, &error_lines}}};
+    bool finishing = false;
+    std::size_t read_while_finishing = 0;
+    std::string bytes;
+    while ((output || error) && read_while_finishing <= finishing_read_limit) {
+        std::array<pollfd, 3> watched{{{output.get(), POLLIN, 0},
+                                       {error.get(), POLLIN, 0},
+                                       {finishing ? -1 : wake.get(), POLLIN, 0}}};
+        const int ready = ::poll(watched.data(), watched.size(), finishing ? 0 : -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        if (watched[2].revents != 0) finishing = true;
+        for (std::size_t index = 0; index < streams.size(); ++index) {
+            if (watched[index].revents == 0) continue;
+            auto [fd, lines] = streams[index];
+            bytes.clear();
+            const auto more = read_some(fd->get(), bytes);
+            if (more && *more) {
+                lines->feed(bytes);
+                if (finishing) read_while_finishing += bytes.size();
+            } else {
+                fd->reset();
+            }
+        }
+    }
+    output_lines.finish();
+    error_lines.finish();
+}
+
+// Reads a child's two streams on a thread of its own and hands over their lines.
+class StreamReader {
+public:
+    StreamReader(UniqueFd output, UniqueFd error, Pipe wake, OutputLineHandler handler)
+        : wake_(std::move(wake.writer)),
+          thread_([output = std::move(output), error = std::move(error),
+                   wake = std::move(wake.reader), handler = std::move(handler)]() mutable {
+              read_lines(std::move(output), std::move(error), std::move(wake), handler);
+          }) {}
+    ~StreamReader() { finish(); }
+    StreamReader(const StreamReader&) = delete;
+    StreamReader& operator=(const StreamReader&) = delete;
+
+    // Hands over what the streams hold now, then stops: once the child has ended, the last of
+    // what it wrote.
+    void finish() {
+        std::lock_guard guard(lock_);
+        wake_.reset();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::mutex lock_;
+    UniqueFd wake_;
+    std::thread thread_;
+};
+
 }  // namespace
 
 struct Process::Handles {
@@ -329,6 +398,7 @@ struct Process::Handles {
     bool guarded = false;
     UniqueFd output;
     UniqueFd error;
+    std::unique_ptr<StreamReader> reader;
 
     // Guards the reaping of the child: while it is not reaped its id cannot be reused, so kill()
     // never signals a stranger.
@@ -351,6 +421,11 @@ struct Process::Handles {
         }
         return exit_code;
     }
+
+    // Once the child has ended: its last lines are handed over before its end is told.
+    void finish_reading() {
+        if (reader) reader->finish();
+    }
 };
 
 std::expected<Process, std::string> Process::start(const ProcessOptions& options) {
@@ -358,15 +433,14 @@ std::expected<Process, std::string> Process::start(const ProcessOptions& options
 
     std::optional<Pipe> output;
     std::optional<Pipe> error;
-    if (options.output == OutputMode::capture) {
-        auto output_pipe = make_pipe();
-        auto error_pipe = make_pipe();
-        for (const auto* pipe : {&output_pipe, &error_pipe}) {
-            if (!*pipe)
-                return std::unexpected("cannot create a pipe: " + system_message(pipe->error()));
-        }
-        output = std::move(*output_pipe);
-        error = std::move(*error_pipe);
+    std::optional<Pipe> wake;
+    for (auto [pipe, wanted] :
+         {std::pair{&output, piped(options.output)}, std::pair{&error, piped(options.output)},
+          std::pair{&wake, options.output == OutputMode::stream}}) {
+        if (!wanted) continue;
+        auto made = make_pipe();
+        if (!made) return std::unexpected("cannot create a pipe: " + system_message(made.error()));
+        *pipe = std::move(*made);
     }
 
     const std::filesystem::path absolute = program_path(options.program);
@@ -415,8 +489,14 @@ std::expected<Process, std::string> Process::start(const ProcessOptions& options
         posix::guard_group(pid);
         handles->guarded = true;
     }
-    if (output) handles->output = std::move(output->reader);
-    if (error) handles->error = std::move(error->reader);
+    if (wake) {
+        handles->reader =
+            std::make_unique<StreamReader>(std::move(output->reader), std::move(error->reader),
+                                           std::move(*wake), options.on_output_line);
+    } else if (output) {
+        handles->output = std::move(output->reader);
+        handles->error = std::move(error->reader);
+    }
     // The write ends close here with `output` and `error`: the child alone holds them, so the
     // readers see the end of the streams when it ends.
     return Process(std::move(handles));
@@ -445,9 +525,13 @@ std::expected<int, std::string> Process::wait() {
             return std::unexpected("cannot wait for the child: " + system_message(errno));
         }
     }
-    std::lock_guard guard(handles_->lock);
-    auto code = handles_->reap(0);
+    std::expected<std::optional<int>, std::string> code;
+    {
+        std::lock_guard guard(handles_->lock);
+        code = handles_->reap(0);
+    }
     if (!code) return std::unexpected(code.error());
+    handles_->finish_reading();
     return code->value();
 }
 
@@ -463,8 +547,13 @@ std::expected<ProcessOutput, std::string> Process::wait_with_output() {
 }
 
 std::expected<std::optional<int>, std::string> Process::try_wait() {
-    std::lock_guard guard(handles_->lock);
-    return handles_->reap(WNOHANG);
+    std::expected<std::optional<int>, std::string> code;
+    {
+        std::lock_guard guard(handles_->lock);
+        code = handles_->reap(WNOHANG);
+    }
+    if (code && *code) handles_->finish_reading();
+    return code;
 }
 
 std::expected<void, std::string> Process::kill() {

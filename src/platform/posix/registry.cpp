@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/json.h"
 #include "platform/paths.h"
+#include "platform/private_folder.h"
 
 namespace ordovan::platform {
 
@@ -90,6 +91,8 @@ std::expected<std::string, RegistryError> read_registry_string(Hive hive, std::s
 std::expected<void, std::string> write_registry_string(std::string_view key,
                                                        std::string_view value_name,
                                                        std::string_view value) {
+    auto root = hive_root(Hive::current_user);
+    if (!root) return std::unexpected(root.error());
     auto file = key_file(Hive::current_user, key);
     if (!file) return std::unexpected(file.error());
     // A damaged key file is left alone rather than replaced by one holding a single value.
@@ -99,9 +102,10 @@ std::expected<void, std::string> write_registry_string(std::string_view key,
     updated[std::string(value_name)] = std::string(value);
     auto text = to_pretty_json(updated);
     if (!text) return std::unexpected(text.error());
-    std::error_code error;
-    fs::create_directories(file->parent_path(), error);
-    if (error) return std::unexpected(error.message());
+    // The hive's folder and the key's are the shell's own.
+    const fs::path base = root->parent_path();
+    auto folder = prepare_private_folder(base, file->parent_path().lexically_relative(base));
+    if (!folder) return std::unexpected(folder.error());
     return replace_file_atomically(*file, *text);
 }
 

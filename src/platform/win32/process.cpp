@@ -7,7 +7,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cwchar>
 #include <map>
 #include <memory>
@@ -20,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/output_lines.h"
 #include "platform/paths.h"
 #include "platform/port_listeners.h"
 #include "platform/win32/wide_text.h"
@@ -82,6 +85,7 @@ std::expected<void, std::string> check_options(const ProcessOptions& options) {
         options.program.native().find(L'\0') != std::wstring::npos) {
         return std::unexpected("invalid program name " + path_to_utf8(options.program));
     }
+    if (auto handled = check_output_handler(options); !handled) return handled;
     return check_arguments_and_environment(options);
 }
 
@@ -215,7 +219,7 @@ std::expected<ChildStreams, std::string> child_streams(OutputMode mode) {
     auto input = mode == OutputMode::inherit ? inherited(STD_INPUT_HANDLE) : open_null();
     if (!input) return std::unexpected(input.error());
     streams.input = std::move(*input);
-    if (mode == OutputMode::capture) {
+    if (mode == OutputMode::capture || mode == OutputMode::stream) {
         auto output = make_pipe();
         if (!output) return std::unexpected(output.error());
         auto error = make_pipe();
@@ -270,6 +274,89 @@ private:
     std::array<HANDLE, 3> handles_;  // read by CreateProcessW, so it lives as long as the list
     std::vector<std::byte> storage_;
     bool ready_ = false;
+};
+
+// Anonymous pipes cannot be waited on: the reader looks at them, sooner while lines come.
+constexpr DWORD quickest_look_ms = 10;
+constexpr DWORD slowest_look_ms = 250;
+
+// Reads what the pipe holds without waiting for more: the bytes (possibly none), or nothing at
+// the end of the stream (the child and every inheritor closed their end).
+std::optional<std::string> read_available(HANDLE pipe) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return std::nullopt;
+    std::string bytes(std::min<DWORD>(available, 64 * 1024), '\0');
+    if (bytes.empty()) return bytes;
+    DWORD got = 0;
+    if (!ReadFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) {
+        return std::nullopt;
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+// The body of a StreamReader's thread: hands over the lines of both pipes until they end, or,
+// once `stop` is set, until they hold nothing more.
+void read_lines(UniqueHandle output, UniqueHandle error, HANDLE stop,
+                const OutputLineHandler& handler) {
+    OutputLineSplitter output_lines(Stream::output, handler);
+    OutputLineSplitter error_lines(Stream::error, handler);
+    const std::array<std::pair<UniqueHandle*, OutputLineSplitter*>, 2> streams{
+        {{&output, &output_lines}, {&error, &error_lines}}};
+    bool finishing = false;
+    std::size_t read_while_finishing = 0;
+    DWORD look_ms = quickest_look_ms;
+    while ((output || error) && read_while_finishing <= finishing_read_limit) {
+        bool got_any = false;
+        for (auto [pipe, lines] : streams) {
+            if (!*pipe) continue;
+            const auto bytes = read_available(pipe->get());
+            if (!bytes) {
+                pipe->reset();
+                continue;
+            }
+            lines->feed(*bytes);
+            got_any = got_any || !bytes->empty();
+            if (finishing) read_while_finishing += bytes->size();
+        }
+        if (got_any) {
+            look_ms = quickest_look_ms;
+            continue;
+        }
+        if (finishing) break;
+        finishing = WaitForSingleObject(stop, look_ms) == WAIT_OBJECT_0;
+        look_ms = std::min(look_ms * 2, slowest_look_ms);
+    }
+    output_lines.finish();
+    error_lines.finish();
+}
+
+// Reads a child's two pipes on a thread of its own and hands over their lines.
+class StreamReader {
+public:
+    StreamReader(UniqueHandle output, UniqueHandle error, UniqueHandle stop,
+                 OutputLineHandler handler)
+        : stop_(std::move(stop)),
+          thread_([output = std::move(output), error = std::move(error), stop = stop_.get(),
+                   handler = std::move(handler)]() mutable {
+              read_lines(std::move(output), std::move(error), stop, handler);
+          }) {}
+    ~StreamReader() { finish(); }
+    StreamReader(const StreamReader&) = delete;
+    StreamReader& operator=(const StreamReader&) = delete;
+
+    // Hands over what the pipes hold now, then stops: once the child has ended, the last of
+    // what it wrote.
+    void finish() {
+        std::lock_guard guard(lock_);
+        SetEvent(stop_.get());
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::mutex lock_;
+    UniqueHandle stop_;  // outlives the thread, which the destructor joins
+    std::thread thread_;
 };
 
 std::expected<std::string, std::string> read_all(HANDLE pipe) {
@@ -358,12 +445,18 @@ struct Process::Handles {
     DWORD id = 0;
     UniqueHandle output;
     UniqueHandle error;
+    std::unique_ptr<StreamReader> reader;
 };
 
 std::expected<Process, std::string> Process::start(const ProcessOptions& options) {
     if (auto checked = check_options(options); !checked) return std::unexpected(checked.error());
     auto streams = child_streams(options.output);
     if (!streams) return std::unexpected(streams.error());
+    UniqueHandle stop_reading;
+    if (options.output == OutputMode::stream) {
+        stop_reading = UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!stop_reading) return failure("cannot create an event");
+    }
     InheritedHandles inherited_handles(*streams);
     auto attributes = inherited_handles.prepare();
     if (!attributes) return std::unexpected(attributes.error());
@@ -416,8 +509,14 @@ std::expected<Process, std::string> Process::start(const ProcessOptions& options
     auto handles = std::make_unique<Handles>();
     handles->process = std::move(process);
     handles->id = info.dwProcessId;
-    handles->output = std::move(streams->output_reader);
-    handles->error = std::move(streams->error_reader);
+    if (stop_reading) {
+        handles->reader = std::make_unique<StreamReader>(
+            std::move(streams->output_reader), std::move(streams->error_reader),
+            std::move(stop_reading), options.on_output_line);
+    } else {
+        handles->output = std::move(streams->output_reader);
+        handles->error = std::move(streams->error_reader);
+    }
     // The child's ends close with `streams`, so the readers see the end when the child ends.
     return Process(std::move(handles));
 }
@@ -439,6 +538,8 @@ std::expected<int, std::string> Process::wait() {
     if (!GetExitCodeProcess(handles_->process.get(), &code)) {
         return failure("cannot read the exit code of the child");
     }
+    // Its last lines are handed over before its end is told.
+    if (handles_->reader) handles_->reader->finish();
     return static_cast<int>(code);
 }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/log_file.h"
+
 namespace ordovan::shell::qt {
 
 namespace {
@@ -28,6 +30,7 @@ Ending& ending() {
         while (true) std::this_thread::sleep_for(std::chrono::hours(1));
     }
     if (state.last) state.last();
+    platform::finish_log_files();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(state.code);

@@ -33,6 +33,7 @@
 #include "shell/qt/page_api.h"
 #include "shell/qt/page_navigation.h"
 #include "shell/qt/process_end.h"
+#include "shell/qt/qt_messages.h"
 #include "shell/qt/qt_window.h"
 #include "shell/qt/shell_window.h"
 #include "shell/qt/termination_watch.h"
@@ -475,6 +476,7 @@ std::expected<void, std::string> QtShell::start() {
 void prepare_web_engine() {
     // WebEngine describes its GL set-up at every start; the shell's output is its own lines.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    copy_qt_messages_to_log();
     register_embedded_scheme();
     choose_rendering();
 }

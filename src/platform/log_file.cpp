@@ -1,0 +1,273 @@
+#include "platform/log_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <span>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/diagnostics.h"
+#include "platform/files.h"
+#include "platform/local_time.h"
+#include "platform/paths.h"
+#include "platform/secret_mask.h"
+
+namespace ordovan::platform {
+
+namespace fs = std::filesystem;
+using std::chrono::system_clock;
+
+namespace {
+
+struct LogEntry {
+    system_clock::time_point time;
+    std::string text;
+};
+
+// How long the process's end may wait for its logs.
+constexpr std::chrono::milliseconds finish_bound{1000};
+
+}  // namespace
+
+struct LogFileState {
+    explicit LogFileState(LogLimits limits) : limits(limits) {}
+
+    const LogLimits limits;
+    std::mutex lock;
+    std::condition_variable work;
+    std::condition_variable done;
+    std::deque<LogEntry> queue;
+    std::size_t queued_bytes = 0;
+    std::size_t dropped = 0;
+    std::vector<std::string> secrets;
+    // Lines accepted so far, and how many of them the writer has dealt with.
+    std::uint64_t accepted = 0;
+    std::uint64_t handled = 0;
+    bool stopping = false;
+
+    bool flush(std::chrono::steady_clock::time_point until) {
+        std::unique_lock guard(lock);
+        const std::uint64_t target = accepted;
+        return done.wait_until(guard, until, [&] { return handled >= target; });
+    }
+};
+
+namespace {
+
+// The log files alive in the process, for its end.
+struct LiveLogs {
+    std::mutex lock;
+    std::vector<std::weak_ptr<LogFileState>> states;
+};
+
+LiveLogs& live_logs() {
+    static LiveLogs* const logs = new LiveLogs();  // never destroyed: used up to the very end
+    return *logs;
+}
+
+// The writer's side: the open file, its size, and its rotation. Used by the writer's thread only.
+class LogWriter {
+public:
+    LogWriter(LogLocation locate, const LogLimits& limits)
+        : locate_(std::move(locate)), limits_(limits) {}
+
+    void write(std::span<const LogEntry> entries, std::span<const std::string> secrets,
+               std::size_t dropped) {
+        if (!ready()) return;
+        std::string pending;
+        auto append = [&](system_clock::time_point time, std::string_view text) {
+            std::string record = records(time, text);
+            if (size_ + pending.size() > 0 &&
+                size_ + pending.size() + record.size() > limits_.rotate_at) {
+                put(pending);
+                pending.clear();
+                rotate();
+            }
+            pending += record;
+        };
+        for (const LogEntry& entry : entries) {
+            append(entry.time, hide_secrets(entry.text, secrets));
+        }
+        if (dropped > 0) {
+            append(system_clock::now(),
+                   fmt::format("[Log] {} lignes perdues : l'écriture ne suivait pas", dropped));
+        }
+        put(pending);
+    }
+
+private:
+    // One stamped line for each line of the text; a line end that closes it adds none.
+    static std::string records(system_clock::time_point time, std::string_view text) {
+        const std::string stamp = local_time_text(time);
+        if (text.ends_with('\n')) text.remove_suffix(1);
+        std::string result;
+        while (true) {
+            const auto end = text.find('\n');
+            std::string_view line = text.substr(0, end);
+            if (line.ends_with('\r')) line.remove_suffix(1);
+            result += stamp;
+            result += ' ';
+            result += line;
+            result += '\n';
+            if (end == std::string_view::npos) return result;
+            text.remove_prefix(end + 1);
+        }
+    }
+
+    bool ready() {
+        if (file_) return true;
+        if (!located_) {
+            path_ = locate_();
+            located_ = true;
+        }
+        if (!path_) return false;
+        errno = 0;
+        file_ = open_file_without_links(*path_, false);
+        if (!file_) {
+            failed(open_error_text(*path_));
+            return false;
+        }
+        // Whole batches in one write each, so that no line is split between two writes.
+        std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+        std::error_code error;
+        const auto size = fs::file_size(*path_, error);
+        size_ = error ? 0 : size;
+        return true;
+    }
+
+    void put(std::string_view bytes) {
+        if (bytes.empty() || !file_) return;
+        errno = 0;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
+            const int error = errno;
+            file_.reset();
+            failed(std::generic_category().message(error));
+            return;
+        }
+        size_ += bytes.size();
+        told_failure_ = false;
+    }
+
+    fs::path numbered(int number) const {
+        fs::path name = *path_;
+        name += "." + std::to_string(number);
+        return name;
+    }
+
+    // The file becomes ".1" and the oldest goes; a fresh file follows. Renames that fail leave
+    // the files as they are: the log goes on in the same file.
+    void rotate() {
+        file_.reset();
+        std::error_code ignored;
+        if (limits_.old_files < 1) {
+            fs::remove(*path_, ignored);
+        } else {
+            fs::remove(numbered(limits_.old_files), ignored);
+            for (int number = limits_.old_files - 1; number >= 1; --number) {
+                fs::rename(numbered(number), numbered(number + 1), ignored);
+            }
+            fs::rename(*path_, numbered(1), ignored);
+        }
+        (void)ready();
+    }
+
+    // One line per run of failures: the shell goes on, the lines meanwhile are lost.
+    void failed(const std::string& error) {
+        if (std::exchange(told_failure_, true)) return;
+        print_err("[Log] Écriture impossible dans {} : {}", path_to_utf8(*path_), error);
+    }
+
+    LogLocation locate_;
+    const LogLimits limits_;
+    bool located_ = false;
+    std::optional<fs::path> path_;
+    File file_;
+    std::uint64_t size_ = 0;
+    bool told_failure_ = false;
+};
+
+void write_until_stopped(LogFileState& state, LogWriter& writer) {
+    std::unique_lock guard(state.lock);
+    while (true) {
+        state.work.wait(
+            guard, [&] { return state.stopping || !state.queue.empty() || state.dropped > 0; });
+        if (state.queue.empty() && state.dropped == 0) return;
+        const std::vector<LogEntry> batch(std::make_move_iterator(state.queue.begin()),
+                                          std::make_move_iterator(state.queue.end()));
+        state.queue.clear();
+        state.queued_bytes = 0;
+        const std::size_t dropped = std::exchange(state.dropped, 0);
+        const std::vector<std::string> secrets = state.secrets;
+        const std::uint64_t taken = state.accepted;
+        guard.unlock();
+        writer.write(batch, secrets, dropped);
+        guard.lock();
+        state.handled = taken;
+        state.done.notify_all();
+    }
+}
+
+}  // namespace
+
+LogFile::LogFile(LogLocation locate, LogLimits limits)
+    : state_(std::make_shared<LogFileState>(limits)) {
+    writer_ = std::thread([state = state_, locate = std::move(locate)]() mutable {
+        LogWriter writer(std::move(locate), state->limits);
+        write_until_stopped(*state, writer);
+    });
+    LiveLogs& live = live_logs();
+    std::scoped_lock guard(live.lock);
+    std::erase_if(live.states, [](const auto& state) { return state.expired(); });
+    live.states.push_back(state_);
+}
+
+LogFile::~LogFile() {
+    {
+        std::scoped_lock guard(state_->lock);
+        state_->stopping = true;
+    }
+    state_->work.notify_one();
+    writer_.join();
+}
+
+void LogFile::add(std::string_view line) {
+    const auto now = system_clock::now();
+    {
+        std::scoped_lock guard(state_->lock);
+        if (state_->queued_bytes + line.size() > state_->limits.waiting_bytes) {
+            ++state_->dropped;
+            return;
+        }
+        state_->queue.push_back({now, std::string(line)});
+        state_->queued_bytes += line.size();
+        ++state_->accepted;
+    }
+    state_->work.notify_one();
+}
+
+void LogFile::hide(std::string secret) {
+    std::scoped_lock guard(state_->lock);
+    state_->secrets.push_back(std::move(secret));
+}
+
+bool LogFile::flush(std::chrono::milliseconds bound) {
+    return state_->flush(std::chrono::steady_clock::now() + bound);
+}
+
+void finish_log_files() {
+    const auto until = std::chrono::steady_clock::now() + finish_bound;
+    LiveLogs& live = live_logs();
+    std::scoped_lock guard(live.lock);
+    for (const auto& weak : live.states) {
+        if (auto state = weak.lock()) (void)state->flush(until);
+    }
+}
+
+}  // namespace ordovan::platform
