@@ -17,6 +17,7 @@
 #include "platform/diagnostics.h"
 #include "platform/process.h"
 #include "platform/random.h"
+#include "shell/downloads/download_texts.h"
 #include "windows/panel_close_event.h"
 
 namespace ordovan::main {
@@ -77,6 +78,8 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
     // The module tests of the menu build are what first reads the add-ons.
     definition.menu = menu::build_main_menu(config_.language);
     definition.tray_menu = {{"plateau_ouvrir", "Ouvrir Ordovan"}, {}, {"plateau_quitter", "Quitter"}};
+    definition.download_texts = shell::downloads::download_texts(
+        config_.language, editions::current_edition().display_name);
     definition.main_window = main_window_spec();
     definition.fallback_page = placeholder_page;
     definition.channel_granted = {channel_granted, granted_origins};
