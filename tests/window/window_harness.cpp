@@ -44,6 +44,16 @@ void TestPageServer::bytes(const std::string& path, std::string content) {
     });
 }
 
+void TestPageServer::attachment(const std::string& path, const std::string& file_name,
+                                std::string content) {
+    auto shared = std::make_shared<const std::string>(std::move(content));
+    const std::string disposition = "attachment; filename=\"" + file_name + "\"";
+    server_->Get(path, [shared, disposition](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Content-Disposition", disposition);
+        response.set_content(shared->data(), shared->size(), "application/octet-stream");
+    });
+}
+
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     QElapsedTimer clock;
     clock.start();

@@ -42,6 +42,9 @@ public:
 
     void page(const std::string& path, const std::string& html);
     void bytes(const std::string& path, std::string content);
+    // Answers with the bytes as a file to save (Content-Disposition: attachment), under the
+    // name given as is.
+    void attachment(const std::string& path, const std::string& file_name, std::string content);
 
 private:
     std::unique_ptr<httplib::Server> server_;
