@@ -19,6 +19,7 @@
 #include "platform/diagnostics.h"
 #include "platform/process.h"
 #include "platform/random.h"
+#include "shell/downloads/download_texts.h"
 #include "windows/panel_close_event.h"
 
 namespace ordovan::main {
@@ -84,6 +85,8 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
     definition.menu = menu::build_main_menu(config_.language);
     definition.tray_menu = {
         {"plateau_ouvrir", "Ouvrir Ordovan"}, {}, {"plateau_quitter", "Quitter"}};
+    definition.download_texts = shell::downloads::download_texts(
+        config_.language, editions::current_edition().display_name);
     definition.main_window = main_window_spec();
     definition.interface_url = interface_url;
     definition.fallback_page = placeholder_page;

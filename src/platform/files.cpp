@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -175,6 +176,25 @@ std::error_code copy_file_over(const fs::path& from, const fs::path& to) {
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
 #endif
     return error;
+}
+
+std::error_code move_file_without_replacing(const fs::path& from, const fs::path& to) {
+#ifdef _WIN32
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists.
+    if (MoveFileExW(from.c_str(), to.c_str(), 0)) return {};
+    const DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
+        return std::make_error_code(std::errc::file_exists);
+    }
+    return {static_cast<int>(code), std::system_category()};
+#else
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno != EINVAL && errno != ENOSYS) return {errno, std::generic_category()};
+    // A file system without the flag: a new link fails when the name is taken.
+    if (::link(from.c_str(), to.c_str()) != 0) return {errno, std::generic_category()};
+    ::unlink(from.c_str());
+    return {};
+#endif
 }
 
 std::string open_error_text(const fs::path& path) {

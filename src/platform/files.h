@@ -1,4 +1,4 @@
-// Whole-file reads, UTF-8 checks and atomic replacement of small files.
+// Whole-file reads, UTF-8 checks, atomic replacement of small files and moves that replace nothing.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,12 @@ File open_file_without_links(const std::filesystem::path& path, bool truncate);
 
 // Copies the file's bytes over `to`, which is created or replaced; the system's error if not.
 std::error_code copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Moves the file to `to` in the same file system unless something is there already, in one
+// step, so that a file that appears at `to` meanwhile is never replaced. The system's error if
+// not, `std::errc::file_exists` when `to` is taken.
+std::error_code move_file_without_replacing(const std::filesystem::path& from,
+                                            const std::filesystem::path& to);
 
 // Why opening the file failed, from errno as the open left it. The Windows C runtime cannot
 // open folders and says "Permission denied" for them; a folder is told as such everywhere.

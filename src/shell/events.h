@@ -20,4 +20,8 @@ inline constexpr std::string_view destroyed_event = "ordovan://destroyed";
 inline constexpr std::string_view theme_changed_event = "ordovan://theme-changed";  // theme
 inline constexpr std::string_view files_dropped_event = "ordovan://files-dropped";  // paths, x, y
 
+// To the window whose page started the download; not about a window, so no label:
+// id, name, path, state, received, total (see shell/downloads/download.h).
+inline constexpr std::string_view download_event = "ordovan://download";
+
 }  // namespace ordovan::shell

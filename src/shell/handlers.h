@@ -96,6 +96,14 @@ struct ChannelGrant {
 using EmbeddedPagePreparer =
     std::function<std::string(std::string_view page_name, std::string_view html)>;
 
+// What the notification area says about a download, in the configured language: the title,
+// and the texts the file's name follows.
+struct DownloadTexts {
+    std::string title;
+    std::string saved;   // "File saved: "
+    std::string failed;  // "Download failed: "
+};
+
 // What a later launch sends to the running shell's instance server: one line.
 inline constexpr std::string_view show_request = "show\n";
 
@@ -118,6 +126,7 @@ struct AppDefinition {
     std::vector<std::string> icons;
     std::string tray_icon;  // an image among the embedded icons
     std::vector<TrayMenuItem> tray_menu;
+    DownloadTexts download_texts;
     // Shown by every window whose spec asks for a menu bar.
     MenuBar menu;
     WindowSpec main_window;

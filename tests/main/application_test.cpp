@@ -102,6 +102,9 @@ TEST(StartUpMenu, MenuBarInTheLanguageLoadedAtStartAndClicksDispatched) {
     EXPECT_EQ(definition.menu[0].title, "File");
     EXPECT_EQ(definition.menu[17].title, "Help");
     EXPECT_TRUE(definition.main_window.menu_bar);
+    // So do the notification area's messages about downloads.
+    EXPECT_EQ(definition.download_texts.saved, "File saved: ");
+    EXPECT_EQ(definition.download_texts.title, "Ordovan");
 
     RecordingShell shell;
     auto main = shell.create_window(definition.main_window).value();

@@ -148,5 +148,23 @@ TEST(ReplaceFileAtomically, FailureKeepsTheOldFile) {
     EXPECT_FALSE(replace_file_atomically(dir / "missing" / "file", "text").has_value());
 }
 
+TEST(MoveFileWithoutReplacing, MovesOnlyToAFreeName) {
+    TempDir dir;
+    write_file(dir / "part", "new bytes");
+    write_file(dir / "taken.csv", "the user's file");
+
+    EXPECT_EQ(move_file_without_replacing(dir / "part", dir / "taken.csv"),
+              std::make_error_code(std::errc::file_exists));
+    EXPECT_EQ(read_file(dir / "taken.csv"), "the user's file");
+    EXPECT_EQ(read_file(dir / "part"), "new bytes");
+
+    EXPECT_FALSE(move_file_without_replacing(dir / "part", dir / "free.csv"));
+    EXPECT_EQ(read_file(dir / "free.csv"), "new bytes");
+    EXPECT_FALSE(fs::exists(dir / "part"));
+
+    EXPECT_TRUE(move_file_without_replacing(dir / "missing", dir / "other.csv"));
+    EXPECT_FALSE(fs::exists(dir / "other.csv"));
+}
+
 }  // namespace
 }  // namespace ordovan::platform

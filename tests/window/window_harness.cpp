@@ -79,6 +79,12 @@ main::SetupAttachments with_demo_backend(const std::filesystem::path& program) {
     return attachments;
 }
 
+void TestPageServer::attachment(const std::string& path, const std::string& file_name,
+                                std::string content) {
+    reply(path, std::move(content), "application/octet-stream",
+          {{"Content-Disposition", "attachment; filename=\"" + file_name + "\""}});
+}
+
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     QElapsedTimer clock;
     clock.start();

@@ -47,6 +47,9 @@ public:
     // Any reply: its body, type and further headers.
     void reply(const std::string& path, std::string content, const std::string& content_type,
                std::vector<std::pair<std::string, std::string>> headers = {});
+    // Answers with the bytes as a file to save (Content-Disposition: attachment), under the
+    // name given as is.
+    void attachment(const std::string& path, const std::string& file_name, std::string content);
 
 private:
     std::unique_ptr<httplib::Server> server_;

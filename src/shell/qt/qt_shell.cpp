@@ -28,6 +28,7 @@
 #include "platform/paths.h"
 #include "shell/events.h"
 #include "shell/qt/app_identity.h"
+#include "shell/qt/downloads.h"
 #include "shell/qt/embedded_scheme.h"
 #include "shell/qt/instance_server.h"
 #include "shell/qt/page_api.h"
@@ -133,6 +134,9 @@ QtShell::QtShell(AppDefinition definition)
         scheme,
         new EmbeddedSchemeHandler(definition_.fallback_page, definition_.prepare_embedded_page,
                                   file_handoff_, profile_.get()));
+    QObject::connect(
+        profile_.get(), &QWebEngineProfile::downloadRequested,
+        [this](QWebEngineDownloadRequest* request) { save_download(*this, *request); });
     start_up_step("shell: web_profile_ready");
 }
 

@@ -48,6 +48,8 @@ public:
     // The open window with this label, or null; on the UI thread.
     ShellWindow* find_shell_window(std::string_view label) const;
     QWebEngineProfile* profile() const { return profile_.get(); }
+    // The notification-area icon, or null before start and once a quit has begun.
+    QSystemTrayIcon* tray_icon() const { return tray_.get(); }
     // Bytes read for pages, waiting at their addresses; shared with the file workers.
     const std::shared_ptr<page_api::FileHandoff>& file_handoff() const { return file_handoff_; }
 
