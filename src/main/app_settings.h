@@ -42,6 +42,9 @@ inline constexpr std::array<std::string_view, 5> granted_windows{
     "main", "panneau-1", "panneau-2", "panneau-3", "panneau-4",
 };
 
+// The backend's origin as a page writes it: "http://localhost:8001".
+std::string backend_origin();
+
 // The origins whose pages may use the command channel in this window, as a page writes its
 // own origin ("http://localhost:8001").
 std::vector<std::string> granted_origins(std::string_view window_label);
@@ -49,6 +52,10 @@ std::vector<std::string> granted_origins(std::string_view window_label);
 // The embedded pages of the program, and remote pages from a granted origin of the window.
 bool channel_granted(std::string_view scheme, std::string_view host, int port,
                      std::string_view window_label);
+
+// The spelling dictionary of text fields for the configured language ("fr" or "en"): one of
+// the dictionaries built beside the program (see cmake/dictionaries.cmake); none for another.
+std::string spelling_language(std::string_view language);
 
 // The main window as built: hidden, frameless, showing the placeholder page.
 shell::WindowSpec main_window_spec();
