@@ -32,6 +32,7 @@
 #include "shell/qt/process_end.h"
 #include "shell/qt/qt_window.h"
 #include "shell/qt/shell_window.h"
+#include "shell/qt/spelling.h"
 #include "shell/qt/termination_watch.h"
 #include "shell/qt/ui_thread.h"
 
@@ -111,6 +112,7 @@ QtShell::QtShell(AppDefinition definition)
         scheme, new EmbeddedSchemeHandler(definition_.fallback_page,
                                           definition_.prepare_embedded_page, file_handoff_,
                                           profile_.get()));
+    enable_spelling(*profile_, definition_.spelling_language);
     start_up_step("shell: web_profile_ready");
 }
 
