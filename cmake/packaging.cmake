@@ -2,8 +2,9 @@
 #
 # The install tree is a whole system tree, so `cmake --install build --prefix /` installs the
 # application and `--prefix <folder>` (or DESTDIR) stages it:
-#   opt/ordovan/                   the application folder: the shell; with the demo component
-#                                  the demo backend and tool in the shell's backend layout
+#   opt/ordovan/                   the application folder: the shell and its spelling
+#                                  dictionaries; with the demo component the demo backend and
+#                                  tool in the shell's backend layout
 #   usr/bin/ordovan                the launcher, a link to the shell in the application folder
 #   usr/share/applications/        the desktop entry
 #   usr/share/icons/hicolor/       the application icon in its sizes
@@ -44,6 +45,7 @@ ordovan_gzip(${packaging_binary}/ordovan.1 ${packaging_binary}/ordovan.1.gz)
 ordovan_gzip(${packaging_binary}/changelog ${packaging_binary}/changelog.gz)
 
 install(TARGETS ordovan RUNTIME DESTINATION ${app_folder} COMPONENT shell)
+install(DIRECTORY ${ordovan_dictionaries_folder} DESTINATION ${app_folder} COMPONENT shell)
 install(FILES ${packaging_binary}/ordovan DESTINATION usr/bin COMPONENT shell)
 install(FILES ${packaging_source}/ordovan.desktop DESTINATION usr/share/applications
   COMPONENT shell)

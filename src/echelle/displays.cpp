@@ -6,16 +6,10 @@
 #include "config/product.h"
 #include "echelle/zoom.h"
 #include "platform/diagnostics.h"
+#include "shell/page_zoom.h"
 #include "windows/panel_windows.h"
 
 namespace ordovan::echelle {
-
-namespace {
-
-constexpr double smallest_factor = 0.5;
-constexpr double largest_factor = 2.0;
-
-}  // namespace
 
 platform::Json to_json(const Ecran& ecran) {
     return {{"nom", ecran.nom},
@@ -91,7 +85,9 @@ std::expected<Echelle, std::string> define_zoom(shell::Shell& shell,
     if (!window) return std::unexpected(windows::unknown_window(calling_window));
     double applied = 1.0;
     if (factor) {
-        if (std::isfinite(*factor)) applied = std::clamp(*factor, smallest_factor, largest_factor);
+        if (std::isfinite(*factor)) {
+            applied = std::clamp(*factor, shell::smallest_zoom, shell::largest_zoom);
+        }
     } else {
         const auto monitor = readable_current_monitor(*window);
         if (!monitor) return std::unexpected("moniteur illisible");

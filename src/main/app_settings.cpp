@@ -15,9 +15,19 @@ bool granted_window(std::string_view window_label) {
 
 }  // namespace
 
+std::string backend_origin() {
+    return fmt::format("{}://{}:{}", granted_scheme, granted_host, granted_port);
+}
+
 std::vector<std::string> granted_origins(std::string_view window_label) {
     if (!granted_window(window_label)) return {};
-    return {fmt::format("{}://{}:{}", granted_scheme, granted_host, granted_port)};
+    return {backend_origin()};
+}
+
+std::string spelling_language(std::string_view language) {
+    if (language == "fr") return "fr-FR";
+    if (language == "en") return "en-US";
+    return {};
 }
 
 bool channel_granted(std::string_view scheme, std::string_view host, int port,

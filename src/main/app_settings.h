@@ -47,6 +47,8 @@ inline constexpr std::string_view interface_url = "http://localhost:8001/";
 
 // The notice page of the edition (see shell/notice.h).
 std::string notice_page(std::string_view edition_id);
+// The backend's origin as a page writes it: "http://localhost:8001".
+std::string backend_origin();
 
 // The origins whose pages may use the command channel in this window, as a page writes its
 // own origin ("http://localhost:8001").
@@ -55,6 +57,10 @@ std::vector<std::string> granted_origins(std::string_view window_label);
 // The embedded pages of the program, and remote pages from a granted origin of the window.
 bool channel_granted(std::string_view scheme, std::string_view host, int port,
                      std::string_view window_label);
+
+// The spelling dictionary of text fields for the configured language ("fr" or "en"): one of
+// the dictionaries built beside the program (see cmake/dictionaries.cmake); none for another.
+std::string spelling_language(std::string_view language);
 
 // The main window as built: hidden, frameless, showing the placeholder page.
 shell::WindowSpec main_window_spec();

@@ -11,12 +11,14 @@
 #include "main/backend_port.h"
 #include "main/backend_shutdown.h"
 #include "main/boot_trace.h"
+#include "main/developer_tools.h"
 #include "main/lifecycle.h"
 #include "main/notices.h"
 #include "main/run_logs.h"
 #include "menu/main_menu.h"
 #include "menu/menu_dispatch.h"
 #include "platform/diagnostics.h"
+#include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/random.h"
 #include "shell/downloads/download_texts.h"
@@ -91,6 +93,10 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
     definition.interface_url = interface_url;
     definition.fallback_page = placeholder_page;
     definition.channel_granted = {channel_granted, granted_origins};
+    definition.backend_origin = backend_origin();
+    definition.developer_tools = developer_tools_requested(
+        arguments_, platform::environment_variable(developer_tools_variable));
+    definition.spelling_language = spelling_language(config_.language);
     definition.prepare_embedded_page = serve_embedded_page;
     if (auto folder = config::prepare_web_data_folder(editions::current_edition().appdata_subdir)) {
         definition.web_data_folder = std::move(*folder);

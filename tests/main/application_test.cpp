@@ -114,6 +114,25 @@ TEST(StartUpMenu, MenuBarInTheLanguageLoadedAtStartAndClicksDispatched) {
               std::vector<std::string>{"eval:if (window.menuHandlers) window.menuHandlers.save()"});
 }
 
+TEST(StartUpDefinition, WhatTheWindowsOfPagesAreGiven) {
+    IsolatedUserFolders folders;
+    folders.environment().unset("ORDOVAN_DEVTOOLS");
+    ASSERT_TRUE(config::save_config(config::config_stores(), {"en", "standard"}).has_value());
+    const shell::AppDefinition definition = Application::start().definition({});
+    EXPECT_EQ(definition.backend_origin, "http://localhost:8001");
+    EXPECT_FALSE(definition.developer_tools);
+    EXPECT_EQ(definition.spelling_language, "en-US");
+    EXPECT_TRUE(Application::start({"--devtools"}).definition({}).developer_tools);
+    folders.environment().set("ORDOVAN_DEVTOOLS", std::string("1"));
+    EXPECT_TRUE(Application::start().definition({}).developer_tools);
+}
+
+TEST(SpellingLanguage, TheDictionaryOfEachConfiguredLanguage) {
+    EXPECT_EQ(spelling_language("fr"), "fr-FR");
+    EXPECT_EQ(spelling_language("en"), "en-US");
+    EXPECT_EQ(spelling_language("de"), "");
+}
+
 TEST(ChannelGrant, EmbeddedPagesAndTheBackendsOriginInGrantedWindows) {
     struct Case {
         std::string_view scheme, host;

@@ -37,6 +37,7 @@
 #include "shell/qt/qt_messages.h"
 #include "shell/qt/qt_window.h"
 #include "shell/qt/shell_window.h"
+#include "shell/qt/spelling.h"
 #include "shell/qt/termination_watch.h"
 #include "shell/qt/ui_thread.h"
 
@@ -137,6 +138,7 @@ QtShell::QtShell(AppDefinition definition)
     QObject::connect(
         profile_.get(), &QWebEngineProfile::downloadRequested,
         [this](QWebEngineDownloadRequest* request) { save_download(*this, *request); });
+    enable_spelling(*profile_, definition_.spelling_language);
     start_up_step("shell: web_profile_ready");
 }
 

@@ -18,9 +18,16 @@
 #include <fmt/format.h>
 
 #include "shell/events.h"
+#include "shell/qt/context_menu.h"
+#include "shell/qt/developer_tools.h"
+#include "shell/qt/find_bar.h"
+#include "shell/qt/full_screen.h"
 #include "shell/qt/handed_files_watch.h"
+#include "shell/qt/page_keys.h"
 #include "shell/qt/page_navigation.h"
+#include "shell/qt/permissions.h"
 #include "shell/qt/physical_pixels.h"
+#include "shell/qt/print_support.h"
 #include "shell/qt/qt_shell.h"
 #include "shell/qt/responsiveness_watch.h"
 
@@ -250,6 +257,13 @@ ShellWindow::ShellWindow(QtShell& shell, const WindowSpec& spec)
     } else if (spec.centered) {
         center_on_screen();
     }
+    // What a browser tab does for its page.
+    attach_print_support(*this);
+    attach_find_bar(*this);
+    attach_full_screen(*this);
+    attach_permissions(*page_, shell.definition().backend_origin);
+    attach_context_menu(*this, attach_developer_tools(*this, shell.definition().developer_tools));
+    attach_page_keys(*this, shell);
 }
 
 // The menu bar, when there is one, comes on top of the web view's size.
