@@ -93,7 +93,6 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
     definition.interface_url = interface_url;
     definition.fallback_page = placeholder_page;
     definition.channel_granted = {channel_granted, granted_origins};
-    definition.backend_origin = backend_origin();
     definition.developer_tools = developer_tools_requested(
         arguments_, platform::environment_variable(developer_tools_variable));
     definition.spelling_language = spelling_language(config_.language);
@@ -200,8 +199,7 @@ void Application::start_backend_thread(const std::function<void(BackendThreadInp
                                           config_.language,
                                           config_.network_mode,
                                           backend_.get(),
-                                          supervision_,
-                                          {}})
+                                          supervision_})
         .detach();
 }
 

@@ -36,8 +36,6 @@ struct BackendThreadInputs {
     BackendProcess* backend;
     // After the hand-over the thread keeps the backend up, when given this.
     std::shared_ptr<BackendSupervision> supervision;
-    // The backend's last lines of output, for the page that says it stopped.
-    std::function<std::string()> recent_output;
 };
 
 // Work that other parts of the shell attach to set-up.

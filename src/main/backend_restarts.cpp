@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "main/app_settings.h"
+#include "main/backend_output.h"
 #include "main/notices.h"
 #include "platform/diagnostics.h"
 #include "platform/process.h"
@@ -76,7 +77,8 @@ void keep_backend_up(const LauncherSettings& settings, const BackendThreadInputs
             if (!restart) {
                 print_out("[FastAPI] Le backend s'arrête sans cesse : il n'est plus redémarré");
                 supervision.set_state(BackendSupervision::State::down);
-                const std::string output = inputs.recent_output ? inputs.recent_output() : "";
+                std::string output;
+                for (const std::string& line : last_backend_lines()) output += line + "\n";
                 if (const auto main_window = shell.find_window(main_window_label)) {
                     (void)main_window->load(
                         shell::notice_url(notice_page(settings.edition_id),

@@ -136,8 +136,6 @@ struct AppDefinition {
     // The embedded page shown for names that have none.
     std::string fallback_page;
     ChannelGrant channel_granted;
-    // The backend's own origin ("http://localhost:8001"): its pages may use the clipboard.
-    std::string backend_origin;
     // Developer tools for the pages (F12, "Inspect"); off unless asked for at launch.
     bool developer_tools = false;
     // The dictionary that checks the spelling of text fields ("fr-FR"); none when empty.

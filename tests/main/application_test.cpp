@@ -119,7 +119,7 @@ TEST(StartUpDefinition, WhatTheWindowsOfPagesAreGiven) {
     folders.environment().unset("ORDOVAN_DEVTOOLS");
     ASSERT_TRUE(config::save_config(config::config_stores(), {"en", "standard"}).has_value());
     const shell::AppDefinition definition = Application::start().definition({});
-    EXPECT_EQ(definition.backend_origin, "http://localhost:8001");
+    EXPECT_EQ(definition.interface_url, "http://localhost:8001/");
     EXPECT_FALSE(definition.developer_tools);
     EXPECT_EQ(definition.spelling_language, "en-US");
     EXPECT_TRUE(Application::start({"--devtools"}).definition({}).developer_tools);

@@ -281,6 +281,10 @@ TEST(BackendRestarts, ABackendThatKeepsEndingIsGivenUpOn) {
             evaluate("main", QStringLiteral("document.getElementById('message').textContent"));
         return message && message->toString().contains(QStringLiteral("code de sortie 7"));
     }));
+    // Its last lines of output, the last one saying why.
+    EXPECT_TRUE(evaluate("main", QStringLiteral("document.getElementById('details').textContent"))
+                    ->toString()
+                    .contains(QStringLiteral("[demo] ending by itself with code 7")));
     screenshot("backend-stopped-notice");
     // While it is down, a relay fails at once with the reason.
     const platform::Json down = run_async(

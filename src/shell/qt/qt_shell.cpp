@@ -129,6 +129,7 @@ void choose_rendering() {
 QtShell::QtShell(AppDefinition definition)
     : definition_(std::move(definition)),
       backend_address_(page_address(QUrl(QString::fromStdString(definition_.interface_url)))),
+      backend_origin_(origin_of(QUrl(QString::fromStdString(definition_.interface_url))).toStdString()),
       profile_(web_profile(definition_.web_data_folder, default_profile_path_)) {
     const QByteArray scheme(embedded_scheme.data(), static_cast<qsizetype>(embedded_scheme.size()));
     profile_->installUrlSchemeHandler(

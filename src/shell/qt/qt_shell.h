@@ -41,6 +41,8 @@ public:
     const AppDefinition& definition() const { return definition_; }
     // The origin of the backend's interface, where the windows' own pages stay.
     const PageAddress& backend_address() const { return backend_address_; }
+    // The same as a page writes its own origin ("http://localhost:8001").
+    const std::string& backend_origin() const { return backend_origin_; }
     // Whether a page of the backend may load in a window that grants it the channel.
     bool granted_load_allowed(const std::string& window_label, std::string_view url);
     // A window of the shell, without the channel, for a page's new window.
@@ -87,6 +89,7 @@ private:
 
     AppDefinition definition_;
     PageAddress backend_address_;
+    std::string backend_origin_;
     // Where Qt would have kept the profile; emptied once the profile has its own folder.
     QString default_profile_path_;
     std::unique_ptr<QWebEngineProfile> profile_;

@@ -261,7 +261,7 @@ ShellWindow::ShellWindow(QtShell& shell, const WindowSpec& spec)
     attach_print_support(*this);
     attach_find_bar(*this);
     attach_full_screen(*this);
-    attach_permissions(*page_, shell.definition().backend_origin);
+    attach_permissions(*page_, shell.backend_origin());
     attach_context_menu(*this, attach_developer_tools(*this, shell.definition().developer_tools));
     attach_page_keys(*this, shell);
 }
