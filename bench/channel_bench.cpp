@@ -1,7 +1,8 @@
 // The command channel's cost: 10,000 sequential calls of a cheap command and 1000 calls at
 // once, through the shell and through a bare QWebChannel echo in the same run; then a page
 // reading a 50 MB file through fs.readFile, against the same page fetching the same bytes from
-// its server over HTTP.
+// its server over HTTP, and writing 50 MB through fs.writeFile, against the same page posting
+// them to its server. Both sides are in one process, so they always compose the same way.
 //
 //   tests/window/run_isolated build/bench/bench_channel [ROUNDS]
 #include <QApplication>
@@ -18,6 +19,8 @@
 
 #include <fmt/format.h>
 
+#include "main/backend_launcher.h"
+#include "shell/qt/engine_environment.h"
 #include "shell/qt/qt_shell.h"
 #include "support/temp_dir.h"
 #include "window/window_harness.h"
@@ -68,6 +71,47 @@ QString read_both_ways(const std::string& path) {
         .arg(QString::fromStdString(platform::Json(path).dump()));
 }
 
+// One write of the bytes through the shell and one post of them to /sink, each timed.
+QString write_both_ways(const std::string& path) {
+    return QStringLiteral(R"js(
+        const bytes = new Uint8Array(50 * 1024 * 1024);
+        for (let i = 0; i < bytes.length; i += 4096) bytes[i] = i & 0xff;
+        let start = performance.now();
+        await window.ordovanShell.fs.writeFile(%1, bytes);
+        const fs_ms = performance.now() - start;
+        start = performance.now();
+        const reply = await fetch("/sink", { method: "POST", body: bytes });
+        const http_ms = performance.now() - start;
+        return {fs_ms, http_ms, posted: reply.status === 204};
+    )js")
+        .arg(QString::fromStdString(platform::Json(path).dump()));
+}
+
+// Writes 50 MB both ways `rounds` times; the ratio of the medians.
+bool measure_large_write(TestPageServer& server, int rounds) {
+    TempDir folder;
+    const std::filesystem::path file = folder / "written.bin";
+    server.sink("/sink");
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        const platform::Json times = run_async("main", write_both_ways(file.string()), 300s);
+        if (times.contains("error") || !times.value("posted", false) ||
+            std::filesystem::file_size(file) != 50 * 1024 * 1024) {
+            fmt::print(stderr, "large write bench failed: {}\n", times.dump());
+            return false;
+        }
+        const double fs_ms = times["fs_ms"].get<double>();
+        const double http_ms = times["http_ms"].get<double>();
+        fmt::print("round {}: 50 MB through fs.writeFile {:.0f} ms, posted over HTTP {:.0f} ms\n",
+                   round + 1, fs_ms, http_ms);
+        ratios.push_back(fs_ms / http_ms);
+    }
+    std::ranges::sort(ratios);
+    fmt::print("ratio fs.writeFile/HTTP POST for 50 MB (median of {} rounds): {:.2f}  (goal <= 2)\n",
+               rounds, ratios[ratios.size() / 2]);
+    return true;
+}
+
 // Reads a 50 MB file both ways `rounds` times; the ratio of the medians.
 bool measure_large_file(TestPageServer& server, int rounds) {
     constexpr std::size_t size = 50 * 1024 * 1024;
@@ -110,9 +154,13 @@ Q_SIGNALS:
 };
 
 int main(int argc, char** argv) {
+    shell::qt::choose_engine_environment(main::BackendEndpoint{}.host);
     shell::qt::prepare_web_engine();
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+    fmt::print("both sides compose {}\n", shell::qt::composes_in_software()
+                                              ? "in software (no graphics hardware)"
+                                              : "through the graphics hardware");
 
     TestPageServer server;
     server.page("/bench.html", "<!DOCTYPE html><html><body>bench</body></html>");
@@ -183,7 +231,7 @@ int main(int argc, char** argv) {
                "mean {:.2f}, 1000 at once {:.2f}  (goal <= 1.10)\n",
                rounds, median_of(median_ratio), median_of(mean_ratio),
                median_of(concurrent_ratio));
-    return measure_large_file(server, rounds) ? 0 : 1;
+    return measure_large_file(server, rounds) && measure_large_write(server, rounds) ? 0 : 1;
 }
 
 #include "channel_bench.moc"

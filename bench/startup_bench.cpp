@@ -30,6 +30,7 @@
 #include <fmt/format.h>
 
 #include "demo_backend.h"
+#include "platform/graphics.h"
 #include "platform/port_listeners.h"
 #include "platform/process.h"
 
@@ -54,6 +55,12 @@ struct Launch {
     std::string program;
     std::vector<std::string> arguments;
     Environment environment;
+};
+
+// A window the shell is measured against.
+struct Baseline {
+    std::string name;
+    Launch launch;
 };
 
 struct Measure {
@@ -176,59 +183,66 @@ int main(int argc, char** argv) {
         shell.environment.emplace_back("ORDOVAN_DEMO_READY_DELAY_MS",
                                        std::to_string(ready_delay_ms));
     }
-    const Launch bare{BARE_WINDOW_PROGRAM,
-                      interface ? std::vector<std::string>{"http://localhost:8001/", "1400", "900"}
-                                : std::vector<std::string>{},
-                      {}};
+    // The shell composes its pages in software without graphics hardware (unless the
+    // environment chose): the headline bare window composes the same way; the one with Qt's
+    // defaults is measured beside it.
+    const bool software = !std::getenv("QT_QUICK_BACKEND") && !std::getenv("QSG_RHI_BACKEND") &&
+                          !platform::graphics_hardware_available();
+    const std::vector<std::string> bare_arguments =
+        interface ? std::vector<std::string>{"http://localhost:8001/", "1400", "900"}
+                  : std::vector<std::string>{};
+    std::vector<Baseline> baselines{
+        {"bare window, same composition",
+         {BARE_WINDOW_PROGRAM, bare_arguments,
+          software ? Environment{{"QT_QUICK_BACKEND", "software"}} : Environment{}}}};
+    if (software) baselines.push_back({"bare window, Qt's defaults", {BARE_WINDOW_PROGRAM, bare_arguments, {}}});
+    fmt::print("composition: {}\n", software ? "no graphics hardware: the shell composes in software, "
+                                               "and so does the headline bare window "
+                                               "(QT_QUICK_BACKEND=software)"
+                                             : "both through the graphics hardware");
     const bool weigh = scenario == "memory";
-    const auto run_bare = [&] {
+    const auto run_bare = [&](const Baseline& baseline) {
         std::optional<ReadyBackend> backend;
         if (interface) backend.emplace();
-        return run_once(bare, point, painted, weigh);
+        return run_once(baseline.launch, point, painted, weigh);
     };
 
     run_once(shell, point, painted, false);  // warm-up: caches, fonts, first run
-    run_bare();
-    std::vector<double> shell_ms, bare_ms, ratios;
-    std::vector<double> shell_mib, bare_mib, memory_ratios;
+    for (const Baseline& baseline : baselines) run_bare(baseline);
+    std::vector<double> shell_figures;
+    std::vector<std::vector<double>> bare_figures(baselines.size()), ratios(baselines.size());
     for (int run = 0; run < runs; ++run) {
         const Measure ours = run_once(shell, point, painted, weigh);
-        const Measure theirs = run_bare();
-        shell_ms.push_back(ours.paint_ms);
-        bare_ms.push_back(theirs.paint_ms);
-        if (weigh) {
-            shell_mib.push_back(ours.pss_mib);
-            bare_mib.push_back(theirs.pss_mib);
-            memory_ratios.push_back(ours.pss_mib / theirs.pss_mib);
-            fmt::print("run {}: ordovan {:.0f} MiB, bare window {:.0f} MiB\n", run + 1,
-                       ours.pss_mib, theirs.pss_mib);
-            continue;
+        const double our_figure = weigh ? ours.pss_mib : ours.paint_ms;
+        shell_figures.push_back(our_figure);
+        std::string line = fmt::format("run {}: ordovan {:.0f} {}", run + 1, our_figure, weigh ? "MiB" : "ms");
+        for (std::size_t i = 0; i < baselines.size(); ++i) {
+            const Measure theirs = run_bare(baselines[i]);
+            const double their_figure = weigh ? theirs.pss_mib : theirs.paint_ms;
+            bare_figures[i].push_back(their_figure);
+            line += fmt::format(", {} {:.0f}", baselines[i].name, their_figure);
+            if (weigh) {
+                ratios[i].push_back(ours.pss_mib / theirs.pss_mib);
+            } else if (scenario == "delayed") {
+                ratios[i].push_back(ours.paint_ms / (ready_delay_ms + fixed_wait_before_navigation_ms +
+                                                     theirs.paint_ms));
+            } else {
+                const double fixed = interface ? fixed_wait_before_navigation_ms : 0;
+                ratios[i].push_back((ours.paint_ms - fixed) / theirs.paint_ms);
+            }
         }
-        fmt::print("run {}: ordovan {:.0f} ms, bare window {:.0f} ms\n", run + 1, ours.paint_ms,
-                   theirs.paint_ms);
-        if (scenario == "delayed") {
-            ratios.push_back(ours.paint_ms /
-                             (ready_delay_ms + fixed_wait_before_navigation_ms + theirs.paint_ms));
-        } else {
-            const double fixed = interface ? fixed_wait_before_navigation_ms : 0;
-            ratios.push_back((ours.paint_ms - fixed) / theirs.paint_ms);
-        }
+        fmt::print("{}\n", line);
     }
-    if (weigh) {
-        fmt::print("median: ordovan {:.0f} MiB, bare window {:.0f} MiB; ratio {:.2f} (median of "
-                   "the pairs; goal <= 1.05)\n",
-                   median(shell_mib), median(bare_mib), median(memory_ratios));
-    } else if (scenario == "delayed") {
-        fmt::print("median: ordovan {:.0f} ms, bare window {:.0f} ms; ratio ordovan / ({} ms ready "
-                   "delay + {:.0f} ms fixed wait + bare) {:.2f} (median of the pairs; goal <= "
-                   "1.05)\n",
-                   median(shell_ms), median(bare_ms), ready_delay_ms,
-                   fixed_wait_before_navigation_ms, median(ratios));
-    } else {
-        fmt::print("median: ordovan {:.0f} ms (of which {:.0f} ms fixed waits), bare window {:.0f} "
-                   "ms; ratio of the rest ordovan/bare {:.2f} (median of the pairs; goal <= {})\n",
-                   median(shell_ms), interface ? fixed_wait_before_navigation_ms : 0,
-                   median(bare_ms), median(ratios), interface ? "1.10" : "1.05");
+    const char* goal = weigh ? "1.00" : scenario == "delayed" ? "1.05" : interface ? "1.10" : "1.05";
+    const char* what = weigh ? "memory ordovan/bare"
+                       : scenario == "delayed"
+                           ? "ordovan / (ready delay + fixed wait + bare)"
+                           : interface ? "time beyond the fixed 200 ms wait, ordovan/bare" : "time ordovan/bare";
+    fmt::print("median: ordovan {:.0f} {}\n", median(shell_figures), weigh ? "MiB" : "ms");
+    for (std::size_t i = 0; i < baselines.size(); ++i) {
+        fmt::print("  against the {}: {:.0f} {}, ratio {} {:.2f} (median of the pairs){}\n",
+                   baselines[i].name, median(bare_figures[i]), weigh ? "MiB" : "ms", what,
+                   median(ratios[i]), i == 0 ? fmt::format("; goal <= {}", goal) : std::string());
     }
     return 0;
 }

@@ -53,6 +53,7 @@ shell::WindowSpec main_window_spec() {
     spec.menu_bar = true;
     spec.native_file_drop = false;
     spec.watch_responsiveness = true;
+    spec.keeps_to_interface = true;
     return spec;
 }
 

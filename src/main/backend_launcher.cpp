@@ -8,7 +8,6 @@
 #include "main/backend_integrity.h"
 #include "main/backend_output.h"
 #include "main/backend_port.h"
-#include "main/backend_restarts.h"
 #include "main/backend_shutdown.h"
 #include "main/boot_trace.h"
 #include "platform/diagnostics.h"
@@ -236,13 +235,13 @@ std::optional<StartUpWindows> start_up_windows(const BackendThreadInputs& inputs
 
 }  // namespace
 
-void fastapi_thread(const LauncherSettings& settings, BackendThreadInputs inputs) {
-    if (inputs.backend == nullptr) return;
+bool fastapi_thread(const LauncherSettings& settings, const BackendThreadInputs& inputs) {
+    if (inputs.backend == nullptr) return false;
     boot_trace("fastapi_thread: enter");
     // The backend starts while the web engine does; the splash hears of it once it exists.
     const auto started = start_backend(settings, inputs);
     const std::optional<StartUpWindows> windows = start_up_windows(inputs);
-    if (!windows) return;
+    if (!windows) return false;
     shell::Window& splash = *windows->splash;
     tell_pages(splash, "set-language", inputs.language);
     tell_pages(splash, "loading-status", "Initialisation d'Ordovan...");
@@ -252,7 +251,7 @@ void fastapi_thread(const LauncherSettings& settings, BackendThreadInputs inputs
         if (started.error().linger) {
             std::this_thread::sleep_for(settings.timings.linger_after_integrity_failure);
         }
-        return;
+        return false;
     }
     const int port = settings.endpoint.port;
 
@@ -261,7 +260,7 @@ void fastapi_thread(const LauncherSettings& settings, BackendThreadInputs inputs
         boot_trace("fastapi_thread: wait_for_server_failed");
         tell_pages(splash, "loading-error", ready.error());
         print_out("Erreur au démarrage du serveur: {}", ready.error());
-        return;
+        return false;
     }
     // Whoever answered, the page and its channel go only to our own backend.
     if (auto ours = check_backend_holds_port(*inputs.backend, port); !ours) {
@@ -269,7 +268,7 @@ void fastapi_thread(const LauncherSettings& settings, BackendThreadInputs inputs
         tell_pages(splash, "loading-error", ours.error());
         print_out("Erreur au démarrage du serveur: {}", ours.error());
         end_backend_now(*inputs.backend);
-        return;
+        return false;
     }
     tell_pages(splash, "loading-status", "Serveur prêt !");
     tell_pages(splash, "loading-status", "Chargement de l'interface...");
@@ -285,16 +284,14 @@ void fastapi_thread(const LauncherSettings& settings, BackendThreadInputs inputs
         boot_trace(fmt::format("fastapi_thread: navigate_eval_failed: {}", navigated.error()));
         tell_pages(splash, "loading-error",
                    fmt::format("Echec de navigation vers le backend : {}", navigated.error()));
-        return;
+        return false;
     }
     boot_trace("fastapi_thread: navigate_eval_ok");
     std::this_thread::sleep_for(settings.timings.before_closing_splash);
     (void)splash.close();
     (void)main_window.set_focus();
     boot_trace("fastapi_thread: main_window_shown");
-    if (inputs.supervision && windows->shell != nullptr) {
-        keep_backend_up(settings, inputs, *windows->shell);
-    }
+    return true;
 }
 
 std::expected<void, std::string> start_backend_again(const LauncherSettings& settings,

@@ -49,8 +49,8 @@ struct LauncherSettings {
 // The settings of this run: the program's folder and the current edition.
 LauncherSettings launcher_settings();
 
-// The body of the backend thread.
-void fastapi_thread(const LauncherSettings& settings, BackendThreadInputs inputs);
+// The start-up's part of the backend thread; true once the main window has the interface.
+bool fastapi_thread(const LauncherSettings& settings, const BackendThreadInputs& inputs);
 
 std::expected<platform::Process, std::string> start_fastapi_server(
     const LauncherSettings& settings, const std::string& security_token,

@@ -51,8 +51,10 @@ void reload_granted_windows(shell::Shell& shell) {
 
 }  // namespace
 
-void keep_backend_up(const LauncherSettings& settings, const BackendThreadInputs& inputs,
-                     shell::Shell& shell) {
+void keep_backend_up(const LauncherSettings& settings, const BackendThreadInputs& inputs) {
+    shell::Shell* const shown_in = inputs.windows.get().shell;
+    if (!inputs.supervision || shown_in == nullptr) return;
+    shell::Shell& shell = *shown_in;
     BackendSupervision& supervision = *inputs.supervision;
     if (!supervision.start_watching()) return;
     struct Leaving {
@@ -105,6 +107,10 @@ void keep_backend_up(const LauncherSettings& settings, const BackendThreadInputs
         tell_every_window(shell, platform::Json{{"state", "ready"}});
         reload_granted_windows(shell);
     }
+}
+
+void backend_thread(const LauncherSettings& settings, BackendThreadInputs inputs) {
+    if (fastapi_thread(settings, inputs)) keep_backend_up(settings, inputs);
 }
 
 }  // namespace ordovan::main

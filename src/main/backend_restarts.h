@@ -9,7 +9,10 @@
 namespace ordovan::main {
 
 // Returns once the shell stops the backend itself (inputs.supervision stands down).
-void keep_backend_up(const LauncherSettings& settings, const BackendThreadInputs& inputs,
-                     shell::Shell& shell);
+void keep_backend_up(const LauncherSettings& settings, const BackendThreadInputs& inputs);
+
+// The whole backend thread: the start-up, then, once the main window has the interface, the
+// watch.
+void backend_thread(const LauncherSettings& settings, BackendThreadInputs inputs);
 
 }  // namespace ordovan::main

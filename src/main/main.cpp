@@ -4,6 +4,7 @@
 #include "editions/edition.h"
 #include "main/application.h"
 #include "main/backend_launcher.h"
+#include "main/backend_restarts.h"
 #include "main/run_logs.h"
 #include "main/single_instance.h"
 #include "platform/command_line.h"
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     attachments.fit_main_window = echelle::fit_main_window;
     attachments.backend_thread = [settings =
                                       main::launcher_settings()](main::BackendThreadInputs inputs) {
-        main::fastapi_thread(settings, std::move(inputs));
+        main::backend_thread(settings, std::move(inputs));
     };
     return shell::qt::run_qt_shell(argc, argv, application.definition(std::move(attachments)));
 }

@@ -32,6 +32,7 @@ NavigationVerdict judge_navigation(const NavigationRequest& request, const PageA
             grant.granted && grant.granted(to.scheme, to.host, to.port, request.window_label);
         return granted ? NavigationVerdict::allow_if_backend_trusted : NavigationVerdict::allow;
     }
+    if (!request.keeps_to_interface) return NavigationVerdict::allow;
     if (request.kind == NavigationKind::link && system_address(to)) {
         return NavigationVerdict::open_with_system;
     }

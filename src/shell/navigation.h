@@ -42,10 +42,14 @@ struct NavigationRequest {
     NavigationKind kind = NavigationKind::other;
     bool main_frame = true;
     std::string_view window_label;
+    // The window shows the backend's interface (WindowSpec::keeps_to_interface).
+    bool keeps_to_interface = true;
 };
 
-// Frames go anywhere; a window's own page stays on the embedded pages and the backend's origin.
-// A link the user follows to a web address leaves for the system's browser instead.
+// Frames go anywhere; the page of a window of the interface stays on the embedded pages and the
+// backend's origin, and a link it follows to a web or mail address goes to the system instead.
+// A page of the backend's origin that gets the command channel loads once the backend is known
+// to hold its port.
 NavigationVerdict judge_navigation(const NavigationRequest& request, const PageAddress& backend,
                                    const ChannelGrant& grant);
 

@@ -75,6 +75,9 @@ struct WindowSpec {
     bool menu_bar = false;
     // Off: files dropped on the window reach the page's own drag-and-drop handling.
     bool native_file_drop = true;
+    // The window shows the backend's interface: its own page stays there (and on the embedded
+    // pages); links elsewhere go to the system.
+    bool keeps_to_interface = false;
     // The window's title follows its page's.
     bool title_from_page = false;
     // When the page stops answering while the window is visible, the user is offered to reload.

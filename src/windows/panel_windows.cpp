@@ -40,6 +40,7 @@ shell::WindowSpec panel_window_spec(std::string_view label, std::string url) {
     shell::WindowSpec spec;
     spec.label = label;
     spec.url = std::move(url);
+    spec.keeps_to_interface = true;
     spec.title = "Ordovan";
     spec.inner_size = {520, 760};
     spec.menu_bar = true;

@@ -62,6 +62,14 @@ TEST(Navigation, WindowsStayOnTheInterface) {
         const NavigationRequest request{test.to, test.kind, test.main_frame, test.window};
         EXPECT_EQ(judge_navigation(request, backend, grant), test.verdict);
     }
+    // A window that does not show the interface goes where its page takes it; the channel is
+    // still only for the backend's origin in a granted window.
+    for (const NavigationKind kind : {NavigationKind::link, NavigationKind::other}) {
+        const NavigationRequest free{web, kind, true, "autre", false};
+        EXPECT_EQ(judge_navigation(free, backend, grant), allow);
+    }
+    EXPECT_EQ(judge_navigation({interface, other, true, "main", false}, backend, grant),
+              allow_if_backend_trusted);
 }
 
 TEST(Navigation, NewWindowsOfTheBackendAreTheShellsAndTheRestTheSystems) {

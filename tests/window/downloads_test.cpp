@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -24,16 +23,6 @@
 #include "window/window_harness.h"
 
 namespace ordovan::testing {
-
-// Receives the folders the shell asks the system to open.
-class OpenedFolders : public QObject {
-    Q_OBJECT
-public:
-    QStringList opened;
-public slots:
-    void open(const QUrl& url) { opened << url.toLocalFile(); }
-};
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -225,8 +214,7 @@ TEST_F(Downloads, TheMessageSaysWhereTheFileWentAndOpensTheFolder) {
          .output = platform::OutputMode::discard});
     ASSERT_TRUE(tray_host) << tray_host.error();
     ASSERT_TRUE(wait_until([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10s));
-    OpenedFolders system;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &system, "open");
+    RecordingOpener system;
     ShellUnderTest app(page_url.toStdString());
     ASSERT_TRUE(wait_for_page("main", page_url));
 
@@ -247,9 +235,9 @@ TEST_F(Downloads, TheMessageSaysWhereTheFileWentAndOpensTheFolder) {
     ASSERT_TRUE(click);
     (void)click->wait();
 
-    EXPECT_TRUE(wait_until([&] { return !system.opened.isEmpty(); }, 10s));
-    EXPECT_EQ(system.opened, QStringList({QString::fromStdString(download_folder().string())}));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(download_folder().string()));
+    EXPECT_TRUE(system.wait_for(folder.toString(QUrl::FullyEncoded).toStdString()))
+        << system.opened();
     (void)tray_host->kill();
     (void)tray_host->wait();
 }
@@ -257,4 +245,3 @@ TEST_F(Downloads, TheMessageSaysWhereTheFileWentAndOpensTheFolder) {
 }  // namespace
 }  // namespace ordovan::testing
 
-#include "downloads_test.moc"

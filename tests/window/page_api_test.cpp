@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -20,15 +19,6 @@
 #include "window/window_harness.h"
 
 namespace ordovan::testing {
-
-// Receives the addresses the shell hands to the system.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    QStringList opened;
-public slots:
-    void open(const QUrl& url) { opened << url.toString(); }
-};
 
 namespace {
 
@@ -95,11 +85,36 @@ TEST_F(PageInterface, AppAndFileSystemGroups) {
         << out.dump();
 }
 
+// Past a mebibyte the bytes stay in a blob of the page, which the engine reads for the shell:
+// the file is written in place all the same, and its failures read as the small writes'.
+TEST_F(PageInterface, LargeWritesReachTheFileWhole) {
+    TempDir dir;
+    write_file(dir / "kept.bin", "old");
+    std::filesystem::create_hard_link(dir / "kept.bin", dir / "link.bin");
+    ShellUnderTest app(page_url.toStdString());
+    ASSERT_TRUE(wait_for_page("main", page_url));
+    const Json out = run_async("main", QStringLiteral(R"js(
+        const dir = %1;
+        const bytes = new Uint8Array(3 * 1024 * 1024 + 7);
+        for (let i = 0; i < bytes.length; ++i) bytes[i] = (i * 31) & 0xff;
+        const out = {};
+        out.written = await window.ordovanShell.fs.writeFile(dir + "/kept.bin", bytes);
+        out.missing = await window.ordovanShell.fs.writeFile(dir + "/none/x.bin", bytes)
+            .then(() => "written", (e) => e);
+        return out;
+    )js").arg(js_string(dir.path().string())));
+    EXPECT_EQ(out["written"], Json(nullptr)) << out.dump();
+    EXPECT_EQ(out["missing"], "failed to write '" + dir.path().string() +
+                                  "/none/x.bin': No such file or directory");
+    std::string expected(3 * 1024 * 1024 + 7, '\0');
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<char>((i * 31) & 0xff);
+    EXPECT_EQ(read_file(dir / "kept.bin"), expected);
+    // In place: the other name of the same file shows the new bytes.
+    EXPECT_EQ(read_file(dir / "link.bin"), expected);
+}
+
 TEST_F(PageInterface, OpenerOpensOnlyMailTelephoneAndWebAddresses) {
-    OpenedUrls system;
-    for (const char* scheme : {"http", "https", "mailto", "tel", "file", "ftp", "data", "javascript"}) {
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &system, "open");
-    }
+    RecordingOpener system;
     ShellUnderTest app(page_url.toStdString());
     ASSERT_TRUE(wait_for_page("main", page_url));
     const Json out = run_async("main", QStringLiteral(R"js(
@@ -118,12 +133,11 @@ TEST_F(PageInterface, OpenerOpensOnlyMailTelephoneAndWebAddresses) {
                                 "refused to open 'ftp://host/file': " + only,
                                 "refused to open '/home/user/report.pdf': " + only, "opened",
                                 "opened", "opened"}));
-    EXPECT_EQ(system.opened, QStringList({QStringLiteral("https://example.org/doc"),
-                                          QStringLiteral("mailto:lab@example.org"),
-                                          QStringLiteral("tel:0123456")}));
-    for (const char* scheme : {"http", "https", "mailto", "tel", "file", "ftp", "data", "javascript"}) {
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    // Each address is handed over by a program of its own: they may finish in any order.
+    for (const char* opened : {"https://example.org/doc", "mailto:lab@example.org", "tel:0123456"}) {
+        EXPECT_TRUE(system.wait_for(opened)) << opened;
     }
+    EXPECT_EQ(std::ranges::count(system.opened(), '\n'), 3) << system.opened();
 }
 
 TEST_F(PageInterface, WindowGroupOnTheFramelessMainWindowAndAnother) {
@@ -347,4 +361,3 @@ TEST_F(PageInterface, EventsRoundTripBetweenWindowsAndWindowNotificationsArrive)
 }  // namespace
 }  // namespace ordovan::testing
 
-#include "page_api_test.moc"

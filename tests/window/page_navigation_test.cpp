@@ -2,49 +2,14 @@
 // browser, and the backend's pages open windows of the shell without the command channel.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "platform/environment.h"
 #include "shell/qt/shell_window.h"
-#include "support/scoped_environment.h"
-#include "support/temp_dir.h"
 #include "window/window_harness.h"
 
 namespace ordovan::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
 const QString page_url = QStringLiteral("http://localhost:8001/page.html");
 
-std::string contents_of(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A stand-in for the system's opener, first on the search path: it writes down each address.
-class RecordingOpener {
-public:
-    RecordingOpener() {
-        const fs::path script = folder_ / "xdg-open";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record_.string()
-                              << "'\n";
-        fs::permissions(script, fs::perms::owner_all);
-        environment_.set("PATH", folder_.path().string() + ":" +
-                                     platform::environment_variable("PATH").value_or(""));
-    }
-
-    std::string opened() const { return contents_of(record_); }
-
-    bool wait_for(const std::string& address) const {
-        return wait_until([&] { return opened().find(address + "\n") != std::string::npos; }, 10s);
-    }
-
-private:
-    TempDir folder_;
-    fs::path record_ = folder_ / "opened.txt";
-    ScopedEnvironment environment_;
-};
 
 class PageNavigation : public ::testing::Test {
 protected:

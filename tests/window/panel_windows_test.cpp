@@ -145,13 +145,7 @@ TEST_F(PanelWindowsInRealWindows, GeometryMoveAndTheEventOfAUserClose) {
 
 // The demo interface with a panel window open, driven through its own buttons.
 TEST(PanelWindowsInTheDemo, OpenCloseAndReopenWhereItStood) {
-    main::SetupAttachments attachments;
-    attachments.backend_thread = [](main::BackendThreadInputs inputs) {
-        main::LauncherSettings settings = main::launcher_settings();
-        settings.application_folder = fs::path(ORDOVAN_PROGRAM).parent_path();
-        main::fastapi_thread(settings, std::move(inputs));
-    };
-    ShellUnderTest app("ordovan://app/index.html", false, std::move(attachments));
+    ShellUnderTest app("ordovan://app/index.html", false, with_demo_backend(ORDOVAN_PROGRAM));
     const QString interface_url = QStringLiteral("http://localhost:8001/");
     ASSERT_TRUE(wait_until([] { return shell_window("splashscreen") == nullptr; }, 60s));
     ASSERT_TRUE(wait_for_page("main", interface_url));

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         settings.application_folder = fs::path(ORDOVAN_PROGRAM).parent_path();
         const std::shared_future<main::StartUpWindows> windows = inputs.windows;
         const std::string interface_url = settings.endpoint.interface_url;
-        main::fastapi_thread(settings, std::move(inputs));
+        main::fastapi_thread(settings, inputs);
         const std::shared_ptr<shell::Window> main_window = windows.get().main;
         const std::string backend = backend_id(application.backend());
         if (!relaunched) {

@@ -122,12 +122,13 @@ TEST_F(ShellInWindows, GrantFollowsHostAndWindow) {
     ASSERT_TRUE(app.open_window("autre", granted_url));
     EXPECT_EQ(shell_object_type("autre"), "undefined/undefined");
 
+    // The main window keeps to the interface; a window outside the grant may show another host,
+    // which gets nothing either.
     shell_window("main")->page()->setUrl(QUrl(loopback_url));
-    ASSERT_TRUE(wait_for_page("main", loopback_url));
-    EXPECT_EQ(shell_object_type("main"), "undefined/undefined");
-
-    shell_window("main")->page()->setUrl(QUrl(granted_url));
-    ASSERT_TRUE(wait_for_page("main", granted_url));
+    shell_window("autre")->page()->setUrl(QUrl(loopback_url));
+    ASSERT_TRUE(wait_for_page("autre", loopback_url));
+    EXPECT_EQ(shell_object_type("autre"), "undefined/undefined");
+    EXPECT_EQ(shell_window("main")->page()->url(), granted_url);
     EXPECT_EQ(shell_object_type("main"), "object/object");
 }
 
@@ -145,9 +146,9 @@ TEST_F(ShellInWindows, CrossOriginFrameGetsNothing) {
 
 // A message from a page outside the grant is refused, and not even the refusal goes out to it.
 TEST_F(ShellInWindows, MessageFromAPageOutsideTheGrantIsRefused) {
-    ShellUnderTest app(loopback_url.toStdString());
-    ASSERT_TRUE(wait_for_page("main", loopback_url));
-    auto* window = shell_window("main");
+    ShellUnderTest app(granted_url.toStdString());
+    ASSERT_TRUE(app.open_window("autre", loopback_url));
+    auto* window = shell_window("autre");
     int replies = 0;
     QObject::connect(window->page()->bridge(), &shell::qt::PageBridge::replied,
                      [&] { ++replies; });
@@ -158,7 +159,7 @@ TEST_F(ShellInWindows, MessageFromAPageOutsideTheGrantIsRefused) {
     EXPECT_EQ(replies, 0);
     EXPECT_EQ(lines.error(), std::vector<std::string>{
                                  "[Security] Appel refuse : get_close_behavior depuis " +
-                                 loopback_url.toStdString() + " (main)"});
+                                 loopback_url.toStdString() + " (autre)"});
 }
 
 // The bytes of fs.readFile wait at a private address: only the page that asked may fetch

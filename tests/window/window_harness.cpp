@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 #include "main/backend_launcher.h"
+#include "main/backend_restarts.h"
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "shell/qt/shell_window.h"
@@ -45,6 +47,12 @@ void TestPageServer::bytes(const std::string& path, std::string content) {
     });
 }
 
+void TestPageServer::sink(const std::string& path) {
+    server_->Post(path, [](const httplib::Request&, httplib::Response& response) {
+        response.status = 204;
+    });
+}
+
 void TestPageServer::reply(const std::string& path, std::string content,
                            const std::string& content_type,
                            std::vector<std::pair<std::string, std::string>> headers) {
@@ -54,6 +62,24 @@ void TestPageServer::reply(const std::string& path, std::string content,
             response.set_header(name, value);
         response.set_content(content, content_type);
     });
+}
+
+RecordingOpener::RecordingOpener() {
+    const std::filesystem::path script = folder_ / "xdg-open";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '"
+                          << (folder_ / "opened.txt").string() << "'\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    environment_.set("PATH", folder_.path().string() + ":" +
+                                 platform::environment_variable("PATH").value_or(""));
+}
+
+std::string RecordingOpener::opened() const {
+    std::ifstream in(folder_ / "opened.txt", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool RecordingOpener::wait_for(const std::string& address) const {
+    return wait_until([&] { return opened().find(address + "\n") != std::string::npos; }, 10s);
 }
 
 bool reload_page(std::string_view window_label, std::chrono::milliseconds timeout) {
@@ -74,7 +100,7 @@ main::SetupAttachments with_demo_backend(const std::filesystem::path& program) {
                                       program.parent_path()](main::BackendThreadInputs inputs) {
         main::LauncherSettings settings = main::launcher_settings();
         settings.application_folder = folder;
-        main::fastapi_thread(settings, std::move(inputs));
+        main::backend_thread(settings, std::move(inputs));
     };
     return attachments;
 }

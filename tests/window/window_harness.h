@@ -19,6 +19,8 @@
 #include "main/application.h"
 #include "platform/json.h"
 #include "shell/qt/qt_shell.h"
+#include "support/scoped_environment.h"
+#include "support/temp_dir.h"
 
 class QWebEnginePage;
 
@@ -44,6 +46,8 @@ public:
 
     void page(const std::string& path, const std::string& html);
     void bytes(const std::string& path, std::string content);
+    // Takes what is posted to `path` and answers 204, as a backend storing it would.
+    void sink(const std::string& path);
     // Any reply: its body, type and further headers.
     void reply(const std::string& path, std::string content, const std::string& content_type,
                std::vector<std::pair<std::string, std::string>> headers = {});
@@ -54,6 +58,21 @@ public:
 private:
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
+};
+
+// A stand-in for the system's opener (xdg-open), first on the search path while it lives: it
+// writes down each address it is given, one per line.
+class RecordingOpener {
+public:
+    RecordingOpener();
+
+    std::string opened() const;
+    // Waits until `address` has been opened.
+    bool wait_for(const std::string& address) const;
+
+private:
+    TempDir folder_;
+    ScopedEnvironment environment_;
 };
 
 // Runs the Qt event loop until `done` answers true; false when `timeout` passed first.

@@ -228,4 +228,29 @@ std::expected<std::string, std::string> hand_over_file(const Json& arguments_jso
     return name;
 }
 
+std::expected<BlobWrite, std::string> blob_write(const Json& arguments,
+                                                 std::string_view page_origin) {
+    const Arguments reader("fs.writeFile", arguments);
+    auto target = path_argument(reader, "path");
+    if (!target) return std::unexpected(target.error());
+    auto address = reader.string("address");
+    if (!address) return std::unexpected(address.error());
+    // Only a blob the calling page made: "blob:<its origin>/<uuid>".
+    if (!address->starts_with(fmt::format("blob:{}/", page_origin))) {
+        return failure("write", *target, "the bytes are not a blob of this page");
+    }
+    return BlobWrite{std::move(*target), std::move(*address)};
+}
+
+std::expected<Json, std::string> finish_blob_write(const fs::path& written, const fs::path& target) {
+    if (const std::error_code error = platform::copy_file_over(written, target)) {
+        return failure("write", target, error.message());
+    }
+    return Json(nullptr);
+}
+
+std::string write_failure(const fs::path& target, std::string_view reason) {
+    return failure("write", target, reason).error();
+}
+
 }  // namespace ordovan::shell::page_api

@@ -10,9 +10,7 @@
     delete window.qt;
     return;
   }
-  // The shell delivers replies through the global transport, so granted pages keep it.
-  const transport = typeof qt === "object" && qt ? qt.webChannelTransport : undefined;
-  if (!transport || window.ordovanShell) return;
+  if (window.ordovanShell) return;
 
   const pending = new Map();
   const listeners = new Map();
@@ -21,7 +19,21 @@
   let bridge = null;
   const waiting = [];
 
-  new QWebChannel(transport, (channel) => {
+  // The shell delivers replies through the global transport, so granted pages keep it. In a
+  // page process just started again (after a crash) it may come a moment after the document:
+  // calls made meanwhile wait for it.
+  // Taken before the page's own scripts run, as the transport itself is looked up by name.
+  const later = window.setTimeout.bind(window);
+  function connect(attempt) {
+    const transport = typeof qt === "object" && qt ? qt.webChannelTransport : undefined;
+    if (transport) {
+      openChannel(transport);
+    } else if (attempt < 500) {
+      later(() => connect(attempt + 1), 10);
+    }
+  }
+
+  const openChannel = (transport) => new QWebChannel(transport, (channel) => {
     bridge = channel.objects.ordovanBridge;
     bridge.replied.connect((callId, ok, payload) => {
       const call = pending.get(callId);
@@ -54,6 +66,7 @@
       bridge.pageReady();
     }
   });
+  connect(0);
 
   function whenReady(send) {
     if (bridge) send();
@@ -106,7 +119,8 @@
     call("event.emit", { event: String(name), payload: payload === undefined ? null : payload });
 
   // ---- fs: bytes read are fetched once from the address the shell answers with; bytes
-  // written cross the channel as base64 ----
+  // written cross the channel as base64, or, past a mebibyte, stay in a blob of the page that
+  // the engine reads for the shell ----
   // The engine's fetch() does not read custom schemes; a request does. Taken before the page's
   // own scripts run, so that a library replacing XMLHttpRequest later changes nothing here.
   const PageRequest = XMLHttpRequest;
@@ -129,8 +143,7 @@
     return new Uint8Array(bytes);
   }
 
-  function toBase64(data) {
-    const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
+  function toBase64(bytes) {
     let binary = "";
     const chunk = 0x8000;
     for (let i = 0; i < bytes.length; i += chunk) {
@@ -139,10 +152,24 @@
     return btoa(binary);
   }
 
+  const PageBlob = Blob;
+  const PageURL = URL;
+  const inBlobFrom = 1 << 20;
+  async function writeFile(path, data) {
+    const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
+    if (bytes.length < inBlobFrom) return call("fs.writeFile", { path, data: toBase64(bytes) });
+    const address = PageURL.createObjectURL(new PageBlob([bytes]));
+    try {
+      return await call("fs.writeFileFrom", { path, address });
+    } finally {
+      PageURL.revokeObjectURL(address);
+    }
+  }
+
   const fs = {
     readFile,
     readTextFile: (path) => call("fs.readTextFile", { path }),
-    writeFile: (path, data) => call("fs.writeFile", { path, data: toBase64(data) }),
+    writeFile,
     writeTextFile: (path, contents) => call("fs.writeTextFile", { path, contents }),
     readDir: (path) => call("fs.readDir", { path }),
     copyFile: (from, to) => call("fs.copyFile", { from, to }),

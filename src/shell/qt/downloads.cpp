@@ -1,10 +1,8 @@
 #include "shell/qt/downloads.h"
 
-#include <QDesktopServices>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
-#include <QUrl>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineView>
 
@@ -17,6 +15,7 @@
 #include "shell/events.h"
 #include "shell/qt/qt_shell.h"
 #include "shell/qt/shell_window.h"
+#include "shell/qt/system_opener.h"
 
 namespace ordovan::shell::qt {
 
@@ -51,13 +50,13 @@ class NoticeClicks : public QObject {
 public:
     explicit NoticeClicks(QSystemTrayIcon& tray) : QObject(&tray) {
         connect(&tray, &QSystemTrayIcon::messageClicked, this, [this] {
-            if (!folder_.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(folder_));
+            if (!folder_.empty()) (void)show_folder(folder_);
         });
     }
-    void set_folder(QString folder) { folder_ = std::move(folder); }
+    void set_folder(std::filesystem::path folder) { folder_ = std::move(folder); }
 
 private:
-    QString folder_;
+    std::filesystem::path folder_;
 };
 
 void show_notice(QtShell& shell, const downloads::Notice& notice) {
@@ -65,7 +64,7 @@ void show_notice(QtShell& shell, const downloads::Notice& notice) {
     if (tray == nullptr) return;
     auto* clicks = tray->findChild<NoticeClicks*>(QString(), Qt::FindDirectChildrenOnly);
     if (clicks == nullptr) clicks = new NoticeClicks(*tray);
-    clicks->set_folder(notice.folder.empty() ? QString() : path_text(notice.folder));
+    clicks->set_folder(notice.folder);
     tray->showMessage(QString::fromStdString(notice.title), QString::fromStdString(notice.text));
 }
 

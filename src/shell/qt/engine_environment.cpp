@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "platform/environment.h"
+#include "platform/graphics.h"
 
 namespace ordovan::shell::qt {
 
@@ -12,6 +13,8 @@ namespace {
 
 // The engine takes its switches from this variable; the ones already there stay.
 constexpr std::string_view engine_switches = "QTWEBENGINE_CHROMIUM_FLAGS";
+// Which GL the X11 platform loads; "none" loads none.
+constexpr std::string_view x11_gl = "QT_XCB_GL_INTEGRATION";
 
 void add_engine_switch(const std::string& quoted_switch) {
     std::string switches = platform::environment_variable(engine_switches).value_or("");
@@ -22,9 +25,28 @@ void add_engine_switch(const std::string& quoted_switch) {
 
 }  // namespace
 
+bool composes_in_software() {
+    static const bool software = !platform::environment_variable("QT_QUICK_BACKEND") &&
+                                 !platform::environment_variable("QSG_RHI_BACKEND") &&
+                                 !platform::graphics_hardware_available();
+    return software;
+}
+
 void choose_engine_environment(std::string_view localhost_address) {
     // Quoted whole: the engine splits the variable at spaces outside quotes.
-    add_engine_switch(fmt::format("\"--host-resolver-rules=MAP localhost {}\"", localhost_address));
+    add_engine_switch(
+        fmt::format("\"--host-resolver-rules=MAP localhost {}\"", localhost_address));
+    // Composing in software, the engine still makes a GL context at start, which loads Mesa and
+    // compiles its shaders on the processor for nothing.
+    if (composes_in_software() && !platform::environment_variable(x11_gl)) {
+        platform::set_for_this_process_only(x11_gl, "none");
+    }
+}
+
+bool expected_engine_message(const QString& message) {
+    if (platform::environment_variable(x11_gl) != "none") return false;
+    return message.startsWith(QStringLiteral("QXcbIntegration: Cannot create platform OpenGL context")) ||
+           message == QStringLiteral("No suitable graphics backend found");
 }
 
 }  // namespace ordovan::shell::qt

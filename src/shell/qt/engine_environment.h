@@ -1,13 +1,24 @@
 // What Qt and its web engine read from the environment, chosen before any thread starts.
 #pragma once
 
+#include <QString>
+
 #include <string_view>
 
 namespace ordovan::shell::qt {
 
 // The engine reaches "localhost" at `localhost_address` only: a server that another program
-// opens on the other loopback address is never contacted. Children started through
-// platform::Process see the environment the shell was started with.
+// opens on the other loopback address is never contacted. Without graphics hardware, nothing
+// of GL is loaded. Children started through platform::Process see the environment the shell
+// was started with.
 void choose_engine_environment(std::string_view localhost_address);
+
+// Whether the pages are composed in software: no graphics hardware, and no other choice made
+// in the environment. GL, carried out by the processor there, would only add work.
+bool composes_in_software();
+
+// A message Qt prints at every start because of the choices above, which tells nobody
+// anything.
+bool expected_engine_message(const QString& message);
 
 }  // namespace ordovan::shell::qt

@@ -98,6 +98,14 @@ void read_file(QtShell& shell, ShellWindow& caller, const Json& arguments, const
     });
 }
 
+// Many bytes to write come as a blob of the page, which the engine itself reads.
+void write_from_blob(QtShell& shell, ShellWindow& caller, const Json& arguments,
+                     const Reply& reply) {
+    auto write = page_api::blob_write(arguments, caller.page()->origin().toStdString());
+    if (!write) return reply.reject(write.error());
+    shell.blob_writes().start(*caller.page(), std::move(*write), reply);
+}
+
 // Delivered to every window's listeners, the sender's own included.
 void emit_to_all(QtShell& shell, const Json& arguments, const Reply& reply) {
     const platform::Arguments reader("event.emit", arguments);
@@ -124,6 +132,7 @@ void call_page_api(QtShell& shell, ShellWindow& caller, std::string_view method,
     const std::string_view member = dot == std::string_view::npos ? "" : method.substr(dot + 1);
     if (group == "app") return call_app(shell, caller, member, reply);
     if (method == "fs.readFile") return read_file(shell, caller, arguments, reply);
+    if (method == "fs.writeFileFrom") return write_from_blob(shell, caller, arguments, reply);
     if (group == "fs") {
         run_file_work(std::string(member), reply, [member = std::string(member), arguments, reply] {
             answer(reply, page_api::call_file_system(member, arguments));

@@ -63,7 +63,8 @@ PageAddress page_address(const QUrl& url) {
 bool accept_navigation(QtShell& shell, ShellPage& page, const QUrl& url,
                        QWebEnginePage::NavigationType type, bool main_frame) {
     const std::string& label = page.window_label();
-    const NavigationRequest request{page_address(url), kind_of(type), main_frame, label};
+    const NavigationRequest request{page_address(url), kind_of(type), main_frame, label,
+                                    page.keeps_to_interface()};
     switch (
         judge_navigation(request, shell.backend_address(), shell.definition().channel_granted)) {
         case NavigationVerdict::allow:

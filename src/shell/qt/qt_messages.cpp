@@ -5,6 +5,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/log_file.h"
+#include "shell/qt/engine_environment.h"
 
 namespace ordovan::shell::qt {
 
@@ -13,6 +14,7 @@ namespace {
 QtMessageHandler printing_handler = nullptr;
 
 void copy_and_print(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (expected_engine_message(message)) return;
     platform::copy_line(qFormatLogMessage(type, context, message).toStdString());
     // A fatal message ends the process in the handler: the log first writes what it holds.
     if (type == QtFatalMsg) platform::finish_log_files();

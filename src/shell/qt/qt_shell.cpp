@@ -22,14 +22,13 @@
 #include <fmt/format.h>
 
 #include "platform/diagnostics.h"
-#include "platform/environment.h"
-#include "platform/graphics.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "shell/events.h"
 #include "shell/qt/app_identity.h"
 #include "shell/qt/downloads.h"
 #include "shell/qt/embedded_scheme.h"
+#include "shell/qt/engine_environment.h"
 #include "shell/qt/instance_server.h"
 #include "shell/qt/page_api.h"
 #include "shell/qt/page_navigation.h"
@@ -115,13 +114,7 @@ void register_embedded_scheme() {
 // keeps less memory. Chromium offers no WebGL on such a renderer either way. A choice made in
 // the environment stands.
 void choose_rendering() {
-    if (platform::environment_variable("QT_QUICK_BACKEND") ||
-        platform::environment_variable("QSG_RHI_BACKEND")) {
-        return;
-    }
-    if (!platform::graphics_hardware_available()) {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
+    if (composes_in_software()) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 }  // namespace
@@ -138,7 +131,9 @@ QtShell::QtShell(AppDefinition definition)
                                   file_handoff_, profile_.get()));
     QObject::connect(
         profile_.get(), &QWebEngineProfile::downloadRequested,
-        [this](QWebEngineDownloadRequest* request) { save_download(*this, *request); });
+        [this](QWebEngineDownloadRequest* request) {
+            if (!blob_writes_.take(*request)) save_download(*this, *request);
+        });
     enable_spelling(*profile_, definition_.spelling_language);
     start_up_step("shell: web_profile_ready");
 }
@@ -235,6 +230,7 @@ void QtShell::open_page_window(QWebEngineNewWindowRequest& request) {
     spec.url = request.requestedUrl().toString().toStdString();
     spec.title = definition_.name;
     spec.title_from_page = true;
+    spec.keeps_to_interface = true;
     const QRect asked = request.requestedGeometry();
     if (asked.width() > 0 && asked.height() > 0) {
         spec.inner_size = {static_cast<double>(asked.width()), static_cast<double>(asked.height())};

@@ -14,6 +14,7 @@
 #include "shell/handlers.h"
 #include "shell/navigation.h"
 #include "shell/page_api/file_handoff.h"
+#include "shell/qt/blob_writes.h"
 #include "shell/qt/page_bridge.h"
 #include "shell/shell.h"
 
@@ -52,6 +53,7 @@ public:
     QWebEngineProfile* profile() const { return profile_.get(); }
     // The notification-area icon, or null before start and once a quit has begun.
     QSystemTrayIcon* tray_icon() const { return tray_.get(); }
+    BlobWrites& blob_writes() { return blob_writes_; }
     // Bytes read for pages, waiting at their addresses; shared with the file workers.
     const std::shared_ptr<page_api::FileHandoff>& file_handoff() const { return file_handoff_; }
 
@@ -93,6 +95,7 @@ private:
     // Where Qt would have kept the profile; emptied once the profile has its own folder.
     QString default_profile_path_;
     std::unique_ptr<QWebEngineProfile> profile_;
+    BlobWrites blob_writes_;
     std::shared_ptr<page_api::FileHandoff> file_handoff_ =
         std::make_shared<page_api::FileHandoff>();
     // A quit has started: the windows are going, nothing reaches pages any more.

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QPalette>
 #include <QScreen>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
@@ -13,10 +14,12 @@
 #include <QWebEngineSettings>
 #include <QWindow>
 
+#include <chrono>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "platform/diagnostics.h"
 #include "shell/events.h"
 #include "shell/qt/context_menu.h"
 #include "shell/qt/developer_tools.h"
@@ -108,11 +111,12 @@ QString menu_text(std::string_view text) {
     return to_qstring(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-ShellPage::ShellPage(QtShell& shell, std::string window_label, PageBridge::InvokeHandler on_invoke,
+ShellPage::ShellPage(QtShell& shell, const WindowSpec& spec, PageBridge::InvokeHandler on_invoke,
                      QObject* parent)
     : QWebEnginePage(shell.profile(), parent),
       shell_(shell),
-      window_label_(std::move(window_label)),
+      window_label_(spec.label),
+      keeps_to_interface_(spec.keeps_to_interface),
       grant_(shell.definition().channel_granted),
       channel_(new QWebChannel(this)),
       bridge_(new PageBridge(
@@ -130,11 +134,13 @@ ShellPage::ShellPage(QtShell& shell, std::string window_label, PageBridge::Invok
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
             [this](RenderProcessTerminationStatus status, int exit_code) {
                 bridge_->document_gone();
+                bridge_checks_left_ = 3;
                 shell_.page_process_ended(*this, status, exit_code);
             });
     connect(this, &QWebEnginePage::loadStarted, this, [this] { loading_ = true; });
-    connect(this, &QWebEnginePage::loadFinished, this, [this] {
+    connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         loading_ = false;
+        if (ok && bridge_checks_left_ > 0 && granted_now()) check_bridge();
         for (const QString& script : std::exchange(waiting_scripts_, {}))
             runJavaScript(script);
     });
@@ -169,8 +175,24 @@ void ShellPage::run_script(const QString& script) {
 }
 
 void ShellPage::load_soon(const QUrl& url) {
-    QMetaObject::invokeMethod(
-        this, [this, url] { load_address(url); }, Qt::QueuedConnection);
+    // A process started again right after an end may miss the page's scripts when the document
+    // comes at once (Qt 6.4): the load waits a moment then.
+    const std::chrono::milliseconds wait{bridge_checks_left_ > 0 ? 250 : 0};
+    QTimer::singleShot(wait, this, [this, url] { load_address(url); });
+}
+
+void ShellPage::check_bridge() {
+    runJavaScript(QStringLiteral("typeof window.ordovanShell"), QWebEngineScript::MainWorld,
+                  [page = QPointer<ShellPage>(this)](const QVariant& kind) {
+                      if (page.isNull()) return;
+                      if (kind.toString() == QStringLiteral("object")) {
+                          page->bridge_checks_left_ = 0;
+                      } else if (--page->bridge_checks_left_ > 0) {
+                          platform::print_out("[App] Page de {} rechargée : canal absent",
+                                              page->window_label_);
+                          page->triggerAction(QWebEnginePage::Reload);
+                      }
+                  });
 }
 
 bool ShellPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) {
@@ -207,7 +229,7 @@ ShellWindow::ShellWindow(QtShell& shell, const WindowSpec& spec)
       label_(spec.label),
       view_(new QWebEngineView(this)),
       page_(new ShellPage(
-          shell, spec.label,
+          shell, spec,
           [this](PageBridge::Target target, const QString& call_id, const QString& name,
                  const QString& arguments) {
               shell_.invoke(*this, target, call_id, name, arguments);

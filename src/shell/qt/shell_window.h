@@ -28,10 +28,12 @@ QString origin_of(const QUrl& url);
 class ShellPage : public QWebEnginePage {
     Q_OBJECT
 public:
-    ShellPage(QtShell& shell, std::string window_label, PageBridge::InvokeHandler on_invoke,
+    ShellPage(QtShell& shell, const WindowSpec& spec, PageBridge::InvokeHandler on_invoke,
               QObject* parent);
 
     const std::string& window_label() const { return window_label_; }
+    // The window shows the backend's interface (WindowSpec::keeps_to_interface).
+    bool keeps_to_interface() const { return keeps_to_interface_; }
 
     // Whether the page shown now may use the channel; asked again for every message.
     bool granted_now() const;
@@ -66,10 +68,15 @@ protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override;
 
 private:
+    // After the page's process ended, whether the next documents got the channel's object.
+    void check_bridge();
+
     QtShell& shell_;
     std::string window_label_;
+    bool keeps_to_interface_;
     ChannelGrant grant_;
     QUrl home_;
+    int bridge_checks_left_ = 0;
     bool loading_ = false;
     bool deferred_ = false;
     std::vector<QString> waiting_scripts_;

@@ -3,19 +3,49 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include <thread>
+
 #include <fmt/format.h>
 
+#include "platform/paths.h"
+#include "platform/process.h"
 #include "shell/page_api/opener.h"
 
 namespace ordovan::shell::qt {
 
+namespace {
+
+std::expected<void, std::string> hand_over(const QUrl& url) {
+    const std::string shown = url.toString().toStdString();
+#ifdef _WIN32
+    if (!QDesktopServices::openUrl(url)) {
+        return std::unexpected(fmt::format("the system could not open '{}'", shown));
+    }
+#else
+    // The desktop's opener, as Qt would start it, but as a child of the shell's own: it gets
+    // the environment the shell was started with, and outlives the shell.
+    auto opener = platform::Process::start({.program = "xdg-open",
+                                            .arguments = {url.toString(QUrl::FullyEncoded).toStdString()},
+                                            .output = platform::OutputMode::discard,
+                                            .ends_with_shell = false});
+    if (!opener) {
+        return std::unexpected(fmt::format("the system could not open '{}': {}", shown, opener.error()));
+    }
+    std::thread([process = std::move(*opener)]() mutable { (void)process.wait(); }).detach();
+#endif
+    return {};
+}
+
+}  // namespace
+
 std::expected<void, std::string> open_with_system(std::string_view address) {
     if (auto allowed = page_api::check_openable(address); !allowed) return allowed;
-    const QString text = QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()));
-    if (!QDesktopServices::openUrl(QUrl(text, QUrl::StrictMode))) {
-        return std::unexpected(fmt::format("the system could not open '{}'", address));
-    }
-    return {};
+    return hand_over(QUrl(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())),
+                          QUrl::StrictMode));
+}
+
+std::expected<void, std::string> show_folder(const std::filesystem::path& folder) {
+    return hand_over(QUrl::fromLocalFile(QString::fromStdString(platform::path_to_utf8(folder))));
 }
 
 }  // namespace ordovan::shell::qt
