@@ -1,4 +1,4 @@
-// One HTTP/1.1 request to a local server and its reply: POSIX sockets, or WinHTTP on Windows.
+// One HTTP/1.1 request to a local server and its reply, on plain sockets (POSIX or Winsock).
 // Each request opens a connection of its own; none is reused. Whom the connection reached can be
 // checked before a byte of the request is sent.
 #pragma once

@@ -77,6 +77,7 @@ public:
 
     // 0 when the socket could not be set up.
     int port() const { return port_; }
+    NativeSocket native() const { return fd_; }
 
 private:
     NativeSocket fd_ = no_socket;
@@ -129,6 +130,46 @@ TEST(LoopbackPortHolders, TwoSocketsOnOnePortAreTwoHolders) {
     auto holders = loopback_port_holders(ipv4.port());
     ASSERT_TRUE(holders.has_value());
     EXPECT_EQ(holders->size(), 2u);
+}
+
+// Whom a connection reached is told by the server end of that very connection, whatever else
+// listens on the port.
+TEST(ConnectionServerHolders, TheProcessThatHoldsTheServerEnd) {
+    const BoundSocket listener("127.0.0.1", true);
+    ASSERT_NE(listener.port(), 0);
+    const NativeSocket client = testing::open_tcp_socket(AF_INET);
+    ASSERT_NE(client, no_socket);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(static_cast<std::uint16_t>(listener.port()));
+    ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&server), sizeof server), 0);
+    sockaddr_in local{};
+    AddressLength length = sizeof local;
+    ASSERT_EQ(::getsockname(client, reinterpret_cast<sockaddr*>(&local), &length), 0);
+    const ConnectionEnds ends{"127.0.0.1", ntohs(local.sin_port), "127.0.0.1", listener.port()};
+
+    // Not accepted yet: on Linux nobody holds it; Windows counts it as the listener's.
+    const auto waiting = connection_server_holders(ends);
+    ASSERT_TRUE(waiting.has_value()) << waiting.error();
+    EXPECT_LE(waiting->size(), 1u);
+
+    const NativeSocket accepted = ::accept(listener.native(), nullptr, nullptr);
+    ASSERT_NE(accepted, no_socket);
+    const auto holders = connection_server_holders(ends);
+    testing::close_socket(accepted);
+    testing::close_socket(client);
+    ASSERT_TRUE(holders.has_value()) << holders.error();
+    ASSERT_EQ(holders->size(), 1u);
+
+    // Ends that name no connection are held by nobody.
+    const auto none = connection_server_holders({"127.0.0.1", 1, "127.0.0.1", listener.port()});
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->empty());
+    EXPECT_FALSE(connection_server_holders({"localhost", 1, "127.0.0.1", 2}).has_value());
+
+    if (testing::running_under_wine()) GTEST_SKIP() << "Wine's table gives no owning process";
+    EXPECT_EQ(holders->front().id, own_id());
 }
 
 TEST(ProcessTree, TheChildAndItsGrandchildButNotTheParent) {

@@ -28,8 +28,9 @@ struct HandleCloser {
 };
 using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
-// The table of listening sockets of one address family, with their owners.
-std::expected<std::vector<std::byte>, std::string> listener_table(ULONG family) {
+// A table of TCP sockets of one address family (`which`: the listeners, or every connection),
+// with their owners.
+std::expected<std::vector<std::byte>, std::string> tcp_table(ULONG family, TCP_TABLE_CLASS which) {
     std::vector<std::byte> table;
     DWORD size = 0;
     DWORD result = ERROR_INSUFFICIENT_BUFFER;
@@ -37,7 +38,7 @@ std::expected<std::vector<std::byte>, std::string> listener_table(ULONG family) 
     for (int tries = 0; tries < 4 && result == ERROR_INSUFFICIENT_BUFFER; ++tries) {
         table.resize(size);
         result = GetExtendedTcpTable(table.empty() ? nullptr : table.data(), &size, FALSE, family,
-                                     TCP_TABLE_OWNER_PID_LISTENER, 0);
+                                     which, 0);
     }
     if (result != NO_ERROR) {
         return std::unexpected("GetExtendedTcpTable: error " + std::to_string(result));
@@ -73,11 +74,27 @@ std::map<ProcessId, PROCESSENTRY32W> process_snapshot() {
     return processes;
 }
 
+std::vector<PortHolder> holders_of(const std::vector<ProcessId>& owners) {
+    if (owners.empty()) return {};
+    const auto processes = process_snapshot();
+    std::vector<PortHolder> holders;
+    for (const ProcessId owner : owners) {
+        const auto found = processes.find(owner);
+        holders.push_back({owner, found == processes.end() ? std::string()
+                                                           : win32::to_utf8(found->second.szExeFile)});
+    }
+    return holders;
+}
+
+bool same_ipv6(const UCHAR (&bytes)[16], const in6_addr& address) {
+    return std::equal(std::begin(bytes), std::end(bytes), address.s6_addr);
+}
+
 }  // namespace
 
 std::expected<std::vector<PortHolder>, std::string> loopback_port_holders(int port) {
     std::vector<ProcessId> owners;
-    auto ipv4 = listener_table(AF_INET);
+    auto ipv4 = tcp_table(AF_INET, TCP_TABLE_OWNER_PID_LISTENER);
     if (!ipv4) return std::unexpected(ipv4.error());
     const auto* rows4 = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(ipv4->data());
     for (DWORD i = 0; i < rows4->dwNumEntries; ++i) {
@@ -87,7 +104,7 @@ std::expected<std::vector<PortHolder>, std::string> loopback_port_holders(int po
         }
     }
     // A system without IPv6 has no such table.
-    if (auto ipv6 = listener_table(AF_INET6)) {
+    if (auto ipv6 = tcp_table(AF_INET6, TCP_TABLE_OWNER_PID_LISTENER)) {
         const auto* rows6 = reinterpret_cast<const MIB_TCP6TABLE_OWNER_PID*>(ipv6->data());
         for (DWORD i = 0; i < rows6->dwNumEntries; ++i) {
             const MIB_TCP6ROW_OWNER_PID& row = rows6->table[i];
@@ -96,15 +113,46 @@ std::expected<std::vector<PortHolder>, std::string> loopback_port_holders(int po
             }
         }
     }
-    if (owners.empty()) return std::vector<PortHolder>{};
-    const auto processes = process_snapshot();
-    std::vector<PortHolder> holders;
-    for (const ProcessId owner : owners) {
-        const auto found = processes.find(owner);
-        holders.push_back({owner, found == processes.end() ? std::string()
-                                                           : win32::to_utf8(found->second.szExeFile)});
+    return holders_of(owners);
+}
+
+// The server end is the row whose local end is the client's remote one and the other way round.
+std::expected<std::vector<PortHolder>, std::string> connection_server_holders(
+    const ConnectionEnds& ends) {
+    const int server_port = ends.remote_port;
+    const int client_port = ends.local_port;
+    std::vector<ProcessId> owners;
+    in_addr server4{}, client4{};
+    in6_addr server6{}, client6{};
+    if (inet_pton(AF_INET, ends.remote_address.c_str(), &server4) == 1 &&
+        inet_pton(AF_INET, ends.local_address.c_str(), &client4) == 1) {
+        auto table = tcp_table(AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS);
+        if (!table) return std::unexpected(table.error());
+        const auto* rows = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(table->data());
+        for (DWORD i = 0; i < rows->dwNumEntries; ++i) {
+            const MIB_TCPROW_OWNER_PID& row = rows->table[i];
+            if (row.dwLocalAddr == server4.s_addr && port_of(row.dwLocalPort) == server_port &&
+                row.dwRemoteAddr == client4.s_addr && port_of(row.dwRemotePort) == client_port) {
+                owners.push_back(row.dwOwningPid);
+            }
+        }
+    } else if (inet_pton(AF_INET6, ends.remote_address.c_str(), &server6) == 1 &&
+               inet_pton(AF_INET6, ends.local_address.c_str(), &client6) == 1) {
+        auto table = tcp_table(AF_INET6, TCP_TABLE_OWNER_PID_CONNECTIONS);
+        if (!table) return std::unexpected(table.error());
+        const auto* rows = reinterpret_cast<const MIB_TCP6TABLE_OWNER_PID*>(table->data());
+        for (DWORD i = 0; i < rows->dwNumEntries; ++i) {
+            const MIB_TCP6ROW_OWNER_PID& row = rows->table[i];
+            if (same_ipv6(row.ucLocalAddr, server6) && port_of(row.dwLocalPort) == server_port &&
+                same_ipv6(row.ucRemoteAddr, client6) && port_of(row.dwRemotePort) == client_port) {
+                owners.push_back(row.dwOwningPid);
+            }
+        }
+    } else {
+        return std::unexpected("not a numeric address: " + ends.remote_address + " or " +
+                               ends.local_address);
     }
-    return holders;
+    return holders_of(owners);
 }
 
 std::vector<ProcessId> process_tree(ProcessId root) {

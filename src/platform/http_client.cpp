@@ -1,23 +1,17 @@
-// The HTTP client on POSIX sockets. A library client connects and sends in one call, which
-// leaves no moment to check whom the connection reached before the request (and the token it
-// may carry) goes out; here the connection is made first, checked, then used.
+// The HTTP client for the loopback. A library client (cpp-httplib, WinHTTP) connects and sends in
+// one call, which leaves no moment to check whom the connection reached before the request (and
+// the token it may carry) goes out; here the connection is made first, checked, then used.
 #include "platform/http_client.h"
-
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <memory>
 #include <string_view>
 
 #include <fmt/format.h>
+
+#include "platform/stream_socket.h"
 
 namespace ordovan::platform {
 
@@ -28,90 +22,6 @@ using Kind = HttpFailure::Kind;
 
 // Longer reply heads are not taken: no local server sends one.
 constexpr std::size_t max_head_size = 64 * 1024;
-
-class Socket {
-public:
-    explicit Socket(int descriptor) : descriptor_(descriptor) {}
-    Socket(Socket&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-    Socket& operator=(Socket&&) = delete;
-    ~Socket() {
-        if (descriptor_ >= 0) ::close(descriptor_);
-    }
-    int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
-
-// Whether the descriptor became ready for `events` before `deadline`.
-bool wait_for(int descriptor, short events, Clock::time_point deadline) {
-    while (true) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return false;
-        pollfd watched{descriptor, events, 0};
-        const int ready =
-            ::poll(&watched, 1, static_cast<int>(std::min<long long>(left.count(), 60'000)));
-        if (ready > 0) return true;
-        if (ready < 0 && errno != EINTR) return false;
-    }
-}
-
-struct AddressesFreer {
-    void operator()(addrinfo* addresses) const { ::freeaddrinfo(addresses); }
-};
-
-std::expected<Socket, HttpFailure> connect_to(const HttpRequest& request) {
-    const std::unexpected<HttpFailure> refused(HttpFailure{Kind::no_connection, {}, {}});
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const std::string port = std::to_string(request.port);
-    if (::getaddrinfo(request.host.c_str(), port.c_str(), &hints, &found) != 0) return refused;
-    const std::unique_ptr<addrinfo, AddressesFreer> addresses(found);
-    const auto deadline = Clock::now() + request.limits.connect;
-    for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
-        Socket socket(
-            ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        if (socket.get() < 0) continue;
-        if (::connect(socket.get(), address->ai_addr, address->ai_addrlen) == 0) return socket;
-        if (errno != EINPROGRESS || !wait_for(socket.get(), POLLOUT, deadline)) continue;
-        int error = 0;
-        socklen_t size = sizeof error;
-        if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) {
-            return socket;
-        }
-    }
-    return refused;
-}
-
-std::pair<std::string, int> numeric_address(const sockaddr_storage& address) {
-    char text[INET6_ADDRSTRLEN] = {};
-    if (address.ss_family == AF_INET6) {
-        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
-        ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-        return {text, ntohs(v6.sin6_port)};
-    }
-    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
-    ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
-    return {text, ntohs(v4.sin_port)};
-}
-
-std::optional<ConnectionEnds> ends_of(int descriptor) {
-    sockaddr_storage local{};
-    sockaddr_storage remote{};
-    socklen_t local_size = sizeof local;
-    socklen_t remote_size = sizeof remote;
-    if (::getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &local_size) != 0 ||
-        ::getpeername(descriptor, reinterpret_cast<sockaddr*>(&remote), &remote_size) != 0) {
-        return std::nullopt;
-    }
-    auto [local_address, local_port] = numeric_address(local);
-    auto [remote_address, remote_port] = numeric_address(remote);
-    return ConnectionEnds{std::move(local_address), local_port, std::move(remote_address),
-                          remote_port};
-}
 
 std::string request_text(const HttpRequest& request) {
     std::string text = fmt::format("{} {} HTTP/1.1\r\nHost: {}:{}\r\nConnection: close\r\n",
@@ -129,15 +39,15 @@ std::string request_text(const HttpRequest& request) {
     return text;
 }
 
-bool send_all(int descriptor, std::string_view data, std::chrono::milliseconds write_limit) {
+bool send_all(StreamSocket& socket, std::string_view data, std::chrono::milliseconds write_limit) {
     while (!data.empty()) {
-        if (!wait_for(descriptor, POLLOUT, Clock::now() + write_limit)) return false;
-        const ssize_t sent = ::send(descriptor, data.data(), data.size(), MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
+        if (!socket.wait_writable(Clock::now() + write_limit)) return false;
+        const auto sent = socket.send_some(data);
+        if (!sent) {
+            if (sent.error() == SocketError::not_ready) continue;
             return false;
         }
-        data.remove_prefix(static_cast<std::size_t>(sent));
+        data.remove_prefix(*sent);
     }
     return true;
 }
@@ -146,8 +56,8 @@ bool send_all(int descriptor, std::string_view data, std::chrono::milliseconds w
 // end at the total limit.
 class ReplyReader {
 public:
-    ReplyReader(int descriptor, const HttpRequest& request)
-        : descriptor_(descriptor),
+    ReplyReader(StreamSocket& socket, const HttpRequest& request)
+        : socket_(socket),
           read_limit_(request.limits.read),
           total_end_(request.limits.total ? Clock::now() + *request.limits.total
                                           : Clock::time_point::max()) {}
@@ -157,26 +67,21 @@ public:
     // Appends what comes next to `buffer_`.
     Read read_more() {
         const auto read_end = std::min(Clock::now() + read_limit_, total_end_);
-        if (!wait_for(descriptor_, POLLIN, read_end)) {
+        if (!socket_.wait_readable(read_end)) {
             return Clock::now() >= total_end_ ? Read::overdue : Read::failed;
         }
         char chunk[16 * 1024];
-        while (true) {
-            const ssize_t got = ::recv(descriptor_, chunk, sizeof chunk, 0);
-            if (got > 0) {
-                buffer_.append(chunk, static_cast<std::size_t>(got));
-                return Read::more;
-            }
-            if (got == 0) return Read::closed;
-            if (errno != EINTR && errno != EAGAIN) return Read::failed;
-            if (errno == EAGAIN) return read_more();
-        }
+        const auto got = socket_.receive_some(chunk);
+        if (!got) return got.error() == SocketError::not_ready ? read_more() : Read::failed;
+        if (*got == 0) return Read::closed;
+        buffer_.append(chunk, *got);
+        return Read::more;
     }
 
     std::string& buffer() { return buffer_; }
 
 private:
-    int descriptor_;
+    StreamSocket& socket_;
     std::chrono::milliseconds read_limit_;
     Clock::time_point total_end_;
     std::string buffer_;
@@ -341,20 +246,21 @@ private:
 }  // namespace
 
 std::expected<HttpReply, HttpFailure> send_http_request(const HttpRequest& request) {
-    auto socket = connect_to(request);
-    if (!socket) return std::unexpected(socket.error());
+    auto socket =
+        StreamSocket::connect(request.host, request.port, Clock::now() + request.limits.connect);
+    if (!socket) return std::unexpected(HttpFailure{Kind::no_connection, {}, {}});
     if (request.check_peer) {
-        const auto ends = ends_of(socket->get());
+        const auto ends = socket->ends();
         if (!ends) return std::unexpected(HttpFailure{Kind::no_connection, {}, {}});
         if (auto allowed = request.check_peer(*ends); !allowed) {
             return std::unexpected(HttpFailure{Kind::peer_refused, {}, std::move(allowed.error())});
         }
     }
-    if (!send_all(socket->get(), request_text(request), request.limits.write)) {
+    if (!send_all(*socket, request_text(request), request.limits.write)) {
         return std::unexpected(HttpFailure{Kind::send_failed, {}, {}});
     }
 
-    ReplyReader reader(socket->get(), request);
+    ReplyReader reader(*socket, request);
     std::size_t head_end = std::string::npos;
     while ((head_end = reader.buffer().find("\r\n\r\n")) == std::string::npos) {
         if (reader.buffer().size() > max_head_size) {

@@ -1,0 +1,129 @@
+#ifdef _WIN32
+#include "platform/stream_socket.h"
+
+#include "platform/socket_address.h"
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <utility>
+
+namespace ordovan::platform {
+
+namespace {
+
+bool winsock_started() {
+    static const bool started = [] {
+        WSADATA data{};
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return started;
+}
+
+enum class Direction { read, write };
+
+// Whether the socket became ready before `deadline`. A connection that failed is reported in the
+// exception set (select, unlike WSAPoll on older systems, reports it).
+bool wait_for(SOCKET socket, Direction direction, SteadyTime deadline) {
+    const auto left = std::chrono::ceil<std::chrono::microseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    const long long micros = std::min<long long>(left.count(), 60'000'000);
+    timeval timeout{static_cast<long>(micros / 1'000'000), static_cast<long>(micros % 1'000'000)};
+    fd_set ready;
+    fd_set failed;
+    FD_ZERO(&ready);
+    FD_ZERO(&failed);
+    FD_SET(socket, &ready);
+    FD_SET(socket, &failed);
+    const int count = ::select(0, direction == Direction::read ? &ready : nullptr,
+                               direction == Direction::write ? &ready : nullptr, &failed, &timeout);
+    if (count == 0 && std::chrono::steady_clock::now() < deadline) {
+        return wait_for(socket, direction, deadline);
+    }
+    return count > 0 && !FD_ISSET(socket, &failed);
+}
+
+struct AddressesFreer {
+    void operator()(addrinfo* addresses) const { ::freeaddrinfo(addresses); }
+};
+
+std::expected<std::size_t, SocketError> transferred(int result) {
+    if (result != SOCKET_ERROR) return static_cast<std::size_t>(result);
+    const int error = WSAGetLastError();
+    if (error == WSAEWOULDBLOCK || error == WSAEINTR) return std::unexpected(SocketError::not_ready);
+    return std::unexpected(SocketError::failed);
+}
+
+int bounded_length(std::size_t size) { return static_cast<int>(std::min<std::size_t>(size, INT_MAX)); }
+
+}  // namespace
+
+std::optional<StreamSocket> StreamSocket::connect(const std::string& host, int port,
+                                                  SteadyTime deadline) {
+    if (!winsock_started()) return std::nullopt;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<addrinfo, AddressesFreer> addresses(found);
+    for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
+        StreamSocket socket(WSASocketW(address->ai_family, address->ai_socktype,
+                                       address->ai_protocol, nullptr, 0,
+                                       WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
+        if (socket.native_ == INVALID_SOCKET) continue;
+        u_long non_blocking = 1;
+        if (ioctlsocket(socket.native_, FIONBIO, &non_blocking) != 0) continue;
+        if (::connect(socket.native_, address->ai_addr, static_cast<int>(address->ai_addrlen)) ==
+            0) {
+            return socket;
+        }
+        if (WSAGetLastError() == WSAEWOULDBLOCK && socket.wait_writable(deadline)) return socket;
+    }
+    return std::nullopt;
+}
+
+StreamSocket::StreamSocket(StreamSocket&& other) noexcept
+    : native_(std::exchange(other.native_, INVALID_SOCKET)) {}
+
+StreamSocket::~StreamSocket() {
+    if (native_ != INVALID_SOCKET) ::closesocket(native_);
+}
+
+std::optional<ConnectionEnds> StreamSocket::ends() const {
+    sockaddr_storage local{};
+    sockaddr_storage remote{};
+    int local_size = sizeof local;
+    int remote_size = sizeof remote;
+    if (::getsockname(native_, reinterpret_cast<sockaddr*>(&local), &local_size) != 0 ||
+        ::getpeername(native_, reinterpret_cast<sockaddr*>(&remote), &remote_size) != 0) {
+        return std::nullopt;
+    }
+    auto [local_address, local_port] = numeric_address(local);
+    auto [remote_address, remote_port] = numeric_address(remote);
+    return ConnectionEnds{std::move(local_address), local_port, std::move(remote_address),
+                          remote_port};
+}
+
+bool StreamSocket::wait_writable(SteadyTime deadline) const {
+    return wait_for(native_, Direction::write, deadline);
+}
+
+bool StreamSocket::wait_readable(SteadyTime deadline) const {
+    return wait_for(native_, Direction::read, deadline);
+}
+
+std::expected<std::size_t, SocketError> StreamSocket::send_some(std::string_view data) {
+    return transferred(::send(native_, data.data(), bounded_length(data.size()), 0));
+}
+
+std::expected<std::size_t, SocketError> StreamSocket::receive_some(std::span<char> into) {
+    return transferred(::recv(native_, into.data(), bounded_length(into.size()), 0));
+}
+
+}  // namespace ordovan::platform
+#endif
