@@ -107,8 +107,9 @@ bool measure_large_write(TestPageServer& server, int rounds) {
         ratios.push_back(fs_ms / http_ms);
     }
     std::ranges::sort(ratios);
-    fmt::print("ratio fs.writeFile/HTTP POST for 50 MB (median of {} rounds): {:.2f}  (goal <= 2)\n",
-               rounds, ratios[ratios.size() / 2]);
+    fmt::print(
+        "ratio fs.writeFile/HTTP POST for 50 MB (median of {} rounds): {:.2f}  (goal <= 2)\n",
+        rounds, ratios[ratios.size() / 2]);
     return true;
 }
 

@@ -195,11 +195,14 @@ int main(int argc, char** argv) {
         {"bare window, same composition",
          {BARE_WINDOW_PROGRAM, bare_arguments,
           software ? Environment{{"QT_QUICK_BACKEND", "software"}} : Environment{}}}};
-    if (software) baselines.push_back({"bare window, Qt's defaults", {BARE_WINDOW_PROGRAM, bare_arguments, {}}});
-    fmt::print("composition: {}\n", software ? "no graphics hardware: the shell composes in software, "
-                                               "and so does the headline bare window "
-                                               "(QT_QUICK_BACKEND=software)"
-                                             : "both through the graphics hardware");
+    if (software)
+        baselines.push_back(
+            {"bare window, Qt's defaults", {BARE_WINDOW_PROGRAM, bare_arguments, {}}});
+    fmt::print("composition: {}\n", software
+                                        ? "no graphics hardware: the shell composes in software, "
+                                          "and so does the headline bare window "
+                                          "(QT_QUICK_BACKEND=software)"
+                                        : "both through the graphics hardware");
     const bool weigh = scenario == "memory";
     const auto run_bare = [&](const Baseline& baseline) {
         std::optional<ReadyBackend> backend;
@@ -208,14 +211,16 @@ int main(int argc, char** argv) {
     };
 
     run_once(shell, point, painted, false);  // warm-up: caches, fonts, first run
-    for (const Baseline& baseline : baselines) run_bare(baseline);
+    for (const Baseline& baseline : baselines)
+        run_bare(baseline);
     std::vector<double> shell_figures;
     std::vector<std::vector<double>> bare_figures(baselines.size()), ratios(baselines.size());
     for (int run = 0; run < runs; ++run) {
         const Measure ours = run_once(shell, point, painted, weigh);
         const double our_figure = weigh ? ours.pss_mib : ours.paint_ms;
         shell_figures.push_back(our_figure);
-        std::string line = fmt::format("run {}: ordovan {:.0f} {}", run + 1, our_figure, weigh ? "MiB" : "ms");
+        std::string line =
+            fmt::format("run {}: ordovan {:.0f} {}", run + 1, our_figure, weigh ? "MiB" : "ms");
         for (std::size_t i = 0; i < baselines.size(); ++i) {
             const Measure theirs = run_bare(baselines[i]);
             const double their_figure = weigh ? theirs.pss_mib : theirs.paint_ms;
@@ -224,8 +229,9 @@ int main(int argc, char** argv) {
             if (weigh) {
                 ratios[i].push_back(ours.pss_mib / theirs.pss_mib);
             } else if (scenario == "delayed") {
-                ratios[i].push_back(ours.paint_ms / (ready_delay_ms + fixed_wait_before_navigation_ms +
-                                                     theirs.paint_ms));
+                ratios[i].push_back(
+                    ours.paint_ms /
+                    (ready_delay_ms + fixed_wait_before_navigation_ms + theirs.paint_ms));
             } else {
                 const double fixed = interface ? fixed_wait_before_navigation_ms : 0;
                 ratios[i].push_back((ours.paint_ms - fixed) / theirs.paint_ms);
@@ -233,11 +239,14 @@ int main(int argc, char** argv) {
         }
         fmt::print("{}\n", line);
     }
-    const char* goal = weigh ? "1.00" : scenario == "delayed" ? "1.05" : interface ? "1.10" : "1.05";
-    const char* what = weigh ? "memory ordovan/bare"
-                       : scenario == "delayed"
-                           ? "ordovan / (ready delay + fixed wait + bare)"
-                           : interface ? "time beyond the fixed 200 ms wait, ordovan/bare" : "time ordovan/bare";
+    const char* goal = weigh                   ? "1.00"
+                       : scenario == "delayed" ? "1.05"
+                       : interface             ? "1.10"
+                                               : "1.05";
+    const char* what = weigh                   ? "memory ordovan/bare"
+                       : scenario == "delayed" ? "ordovan / (ready delay + fixed wait + bare)"
+                       : interface             ? "time beyond the fixed 200 ms wait, ordovan/bare"
+                                               : "time ordovan/bare";
     fmt::print("median: ordovan {:.0f} {}\n", median(shell_figures), weigh ? "MiB" : "ms");
     for (std::size_t i = 0; i < baselines.size(); ++i) {
         fmt::print("  against the {}: {:.0f} {}, ratio {} {:.2f} (median of the pairs){}\n",

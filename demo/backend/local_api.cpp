@@ -90,8 +90,7 @@ void add_local_api_routes(httplib::Server& server, LocalAccess& access,
         [token = std::move(token)](const httplib::Request& request, httplib::Response& response) {
             if (!request.path.starts_with(local_prefix))
                 return httplib::Server::HandlerResponse::Unhandled;
-            if (carries_token(request, token))
-                return httplib::Server::HandlerResponse::Unhandled;
+            if (carries_token(request, token)) return httplib::Server::HandlerResponse::Unhandled;
             send(response, error_reply(401, "unauthorized"));
             return httplib::Server::HandlerResponse::Handled;
         });

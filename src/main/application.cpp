@@ -194,11 +194,8 @@ std::expected<void, std::string> Application::setup(shell::Shell& shell,
 
 void Application::start_backend_thread(const std::function<void(BackendThreadInputs)>& body) {
     if (!body || !token_ || std::exchange(backend_thread_started_, true)) return;
-    std::thread(body, BackendThreadInputs{start_up_windows_.get_future().share(),
-                                          token_->value(),
-                                          config_.language,
-                                          config_.network_mode,
-                                          backend_.get(),
+    std::thread(body, BackendThreadInputs{start_up_windows_.get_future().share(), token_->value(),
+                                          config_.language, config_.network_mode, backend_.get(),
                                           supervision_})
         .detach();
 }

@@ -80,7 +80,8 @@ void keep_backend_up(const LauncherSettings& settings, const BackendThreadInputs
                 print_out("[FastAPI] Le backend s'arrête sans cesse : il n'est plus redémarré");
                 supervision.set_state(BackendSupervision::State::down);
                 std::string output;
-                for (const std::string& line : last_backend_lines()) output += line + "\n";
+                for (const std::string& line : last_backend_lines())
+                    output += line + "\n";
                 if (const auto main_window = shell.find_window(main_window_label)) {
                     (void)main_window->load(
                         shell::notice_url(notice_page(settings.edition_id),

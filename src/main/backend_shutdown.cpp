@@ -58,8 +58,12 @@ bool ended_within(platform::Process& process, milliseconds grace) {
 }  // namespace
 
 ShutdownSettings shutdown_settings() {
-    return {platform::executable_dir(), backend_names(editions::current_edition().backend_name), {},
-            milliseconds(2000), milliseconds(500), {}};
+    return {platform::executable_dir(),
+            backend_names(editions::current_edition().backend_name),
+            {},
+            milliseconds(2000),
+            milliseconds(500),
+            {}};
 }
 
 void sweep_leftover_backends(const BackendNames& names,

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstddef>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -243,9 +243,8 @@ std::expected<std::string, std::string> read_regular_file(const fs::path& path,
     return read_regular_file(path, limit, nullptr);
 }
 
-std::expected<std::string, std::string> read_regular_file(const fs::path& path,
-                                                           std::uint64_t limit,
-                                                           const ReadAdmission& admit) {
+std::expected<std::string, std::string> read_regular_file(const fs::path& path, std::uint64_t limit,
+                                                          const ReadAdmission& admit) {
     errno = 0;
     ReadDescriptor file(path);
     if (!file.is_open()) return std::unexpected(open_error_text(path));

@@ -63,8 +63,8 @@ using ReadAdmission = std::function<std::expected<void, std::string>(std::uint64
 // The same, with `admit` asked first. The file is read up to the size admitted, as it was when
 // it was opened: what it gains meanwhile is left out.
 std::expected<std::string, std::string> read_regular_file(const std::filesystem::path& path,
-                                                           std::uint64_t limit,
-                                                           const ReadAdmission& admit);
+                                                          std::uint64_t limit,
+                                                          const ReadAdmission& admit);
 
 // The same, as text that must be valid UTF-8.
 std::expected<std::string, std::string> read_regular_utf8_file(const std::filesystem::path& path,

@@ -8,16 +8,26 @@ namespace {
 
 std::string_view name_of(PagePermission kind) {
     switch (kind) {
-        case PagePermission::clipboard_read: return "lecture du presse-papiers";
-        case PagePermission::clipboard_write: return "écriture du presse-papiers";
-        case PagePermission::notifications: return "notifications";
-        case PagePermission::geolocation: return "géolocalisation";
-        case PagePermission::microphone: return "microphone";
-        case PagePermission::camera: return "caméra";
-        case PagePermission::camera_and_microphone: return "caméra et microphone";
-        case PagePermission::pointer_lock: return "verrouillage du pointeur";
-        case PagePermission::screen_capture: return "capture d'écran";
-        case PagePermission::screen_capture_with_sound: return "capture d'écran et du son";
+        case PagePermission::clipboard_read:
+            return "lecture du presse-papiers";
+        case PagePermission::clipboard_write:
+            return "écriture du presse-papiers";
+        case PagePermission::notifications:
+            return "notifications";
+        case PagePermission::geolocation:
+            return "géolocalisation";
+        case PagePermission::microphone:
+            return "microphone";
+        case PagePermission::camera:
+            return "caméra";
+        case PagePermission::camera_and_microphone:
+            return "caméra et microphone";
+        case PagePermission::pointer_lock:
+            return "verrouillage du pointeur";
+        case PagePermission::screen_capture:
+            return "capture d'écran";
+        case PagePermission::screen_capture_with_sound:
+            return "capture d'écran et du son";
     }
     return "inconnue";
 }

@@ -438,9 +438,9 @@ TEST(DemoBackendShutdown, IgnoredShutdownKeepsServing) {
     ASSERT_TRUE(backend.started());
     auto client = backend.client();
 
-    const auto result = client.Post(
-        "/api/shutdown", {{"X-Ordovan-Source", "test"}, {"X-Ordovan-Token", token}}, "",
-        "application/json");
+    const auto result =
+        client.Post("/api/shutdown", {{"X-Ordovan-Source", "test"}, {"X-Ordovan-Token", token}}, "",
+                    "application/json");
 
     EXPECT_EQ(status_of(result), 200);
     EXPECT_EQ(body_of(result), json({{"stopping", true}}));
@@ -461,9 +461,11 @@ TEST(DemoBackendShutdown, RefusedWithoutTheRunsToken) {
     const Environment with_run_token{{"ORDOVAN_SECURITY_TOKEN", token}};
     const std::vector<Case> cases{
         {"no token", with_run_token, {{"X-Ordovan-Source", "desktop-close"}}},
-        {"wrong token", with_run_token,
+        {"wrong token",
+         with_run_token,
          {{"X-Ordovan-Source", "desktop-close"}, {"X-Ordovan-Token", "not-the-token"}}},
-        {"backend started without a token", {},
+        {"backend started without a token",
+         {},
          {{"X-Ordovan-Source", "desktop-close"}, {"X-Ordovan-Token", token}}},
     };
     for (const Case& c : cases) {

@@ -120,10 +120,10 @@ TEST(BackendPort, AProcessThatJoinsTheBackendsGroupIsAStranger) {
     Process backend = sleeper();
     const fs::path port_file = temp / "intruder.port";
     Process intruder =
-        Process::start({.program = PROCESS_TEST_CHILD,
-                        .arguments = {"listen-in-group", std::to_string(backend.id()),
-                                      port_file.string()},
-                        .output = platform::OutputMode::discard})
+        Process::start(
+            {.program = PROCESS_TEST_CHILD,
+             .arguments = {"listen-in-group", std::to_string(backend.id()), port_file.string()},
+             .output = platform::OutputMode::discard})
             .value();
     for (int tries = 0; tries < 1000 && !fs::exists(port_file); ++tries) {
         std::this_thread::sleep_for(10ms);
@@ -131,10 +131,10 @@ TEST(BackendPort, AProcessThatJoinsTheBackendsGroupIsAStranger) {
     ASSERT_TRUE(fs::exists(port_file));
     const int port = std::stoi(testing::read_file(port_file));
 
-    EXPECT_EQ(check_port_is_backends(port, backend.id()).error(),
-              fmt::format("Le port {} est occupé par un autre programme : {} (processus {})", port,
-                          fs::path(PROCESS_TEST_CHILD).filename().string().substr(0, 15),
-                          intruder.id()));
+    EXPECT_EQ(
+        check_port_is_backends(port, backend.id()).error(),
+        fmt::format("Le port {} est occupé par un autre programme : {} (processus {})", port,
+                    fs::path(PROCESS_TEST_CHILD).filename().string().substr(0, 15), intruder.id()));
     for (Process* process : {&intruder, &backend}) {
         (void)process->kill();
         (void)process->wait();

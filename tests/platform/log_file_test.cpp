@@ -69,9 +69,9 @@ TEST(LogFile, LinesAreStampedEachLineOfAMessageToo) {
     log.add("[App] first");
     log.add("qt.webenginecontext:\n\nGL Type: desktop\r\n");
     ASSERT_TRUE(log.flush(10s));
-    EXPECT_EQ(unstamped_lines(dir / "ordovan.log"),
-              (std::vector<std::string>{"[App] first", "qt.webenginecontext:", "",
-                                        "GL Type: desktop"}));
+    EXPECT_EQ(
+        unstamped_lines(dir / "ordovan.log"),
+        (std::vector<std::string>{"[App] first", "qt.webenginecontext:", "", "GL Type: desktop"}));
 #ifndef _WIN32
     EXPECT_EQ(fs::status(dir / "ordovan.log").permissions() & fs::perms::all, fs::perms(0600));
 #endif

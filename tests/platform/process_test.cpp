@@ -670,7 +670,8 @@ TEST_F(ProcessTest, ChildEndsWithTheShellNotWithItsThread) {
     ProcessId free_grandchild = 0;
     ids >> free_one >> free_grandchild;
     std::vector<std::pair<ProcessId, ProcessId>> linked(escapes.size());
-    for (auto& [child, grandchild] : linked) ids >> child >> grandchild;
+    for (auto& [child, grandchild] : linked)
+        ids >> child >> grandchild;
     for (std::size_t i = 0; i < escapes.size(); ++i)
         ASSERT_TRUE(process_running(linked[i].second)) << escapes[i].name;
 

@@ -21,7 +21,9 @@ using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
 
-std::string utf8(const fs::path& path) { return platform::path_to_utf8(path); }
+std::string utf8(const fs::path& path) {
+    return platform::path_to_utf8(path);
+}
 
 const DownloadTexts texts = download_texts("fr", "Ordovan");
 
@@ -41,12 +43,8 @@ Download started(DownloadRequest asked) {
 
 // The page's event about download 7, keys in their order.
 Json event_of(const fs::path& file, std::string_view state, int received, int total) {
-    return Json{{"id", 7},
-                {"name", utf8(file.filename())},
-                {"path", utf8(file)},
-                {"state", state},
-                {"received", received},
-                {"total", total}};
+    return Json{{"id", 7},        {"name", utf8(file.filename())}, {"path", utf8(file)},
+                {"state", state}, {"received", received},          {"total", total}};
 }
 
 // What the writer leaves while it writes: its partial file and the temporary file.

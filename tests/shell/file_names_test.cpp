@@ -9,7 +9,8 @@ namespace {
 
 std::string repeated(std::string_view piece, int count) {
     std::string text;
-    for (int i = 0; i < count; ++i) text += piece;
+    for (int i = 0; i < count; ++i)
+        text += piece;
     return text;
 }
 

@@ -91,11 +91,14 @@ TEST_F(FileSystemGroup, FailuresCarryTheSystemMessageAndThePath) {
     }
     write_file(dir / "nine-bytes", "123456789");
     const Case read_cases[] = {
-        {"readFile", {{"path", missing}}, "failed to read '" + missing + "': No such file or directory"},
+        {"readFile",
+         {{"path", missing}},
+         "failed to read '" + missing + "': No such file or directory"},
         {"readFile", {{"path", "/dev/zero"}}, "failed to read '/dev/zero': not a regular file"},
         {"readFile", Json::object(), "command fs.readFile missing required key path"},
         // The hand-over of this fixture holds 8 bytes: the size is checked before the read.
-        {"readFile", {{"path", at("nine-bytes")}},
+        {"readFile",
+         {{"path", at("nine-bytes")}},
          "fs.readFile failed: 0 bytes read earlier are still being read or waiting to be fetched; "
          "9 more would pass the limit of 8 bytes"},
     };

@@ -78,10 +78,13 @@ void focus(ShellWindow& window) {
     window.view()->setFocus();
     ASSERT_TRUE(wait_until([&] { return window.isActiveWindow(); }, 5s));
     // The engine tells the page a moment later.
-    ASSERT_TRUE(wait_until([&] {
-        const auto focused = evaluate(*window.page(), QStringLiteral("document.hasFocus()"), 2s);
-        return focused && focused->toBool();
-    }, 5s));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const auto focused =
+                evaluate(*window.page(), QStringLiteral("document.hasFocus()"), 2s);
+            return focused && focused->toBool();
+        },
+        5s));
 }
 
 void press(ShellWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {

@@ -52,13 +52,15 @@ constexpr std::string_view page_html = R"(<!DOCTYPE html><html><body><script>
 // Every byte value, and more than one write's worth of them.
 std::string sample_bytes(std::size_t size) {
     std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) % 256);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 256) % 256);
     return bytes;
 }
 
 QString js_bytes(const std::string& bytes) {
     Json values = Json::array();
-    for (const char byte : bytes) values.push_back(static_cast<unsigned char>(byte));
+    for (const char byte : bytes)
+        values.push_back(static_cast<unsigned char>(byte));
     return QString::fromStdString(values.dump());
 }
 
@@ -224,7 +226,8 @@ TEST_F(Downloads, TheMessageSaysWhereTheFileWentAndOpensTheFolder) {
     wait_until([] { return false; }, 1s);  // let it paint
     screenshot("download-message");
     QStringList texts;
-    for (const QLabel* label : shown_message()->findChildren<QLabel*>()) texts << label->text();
+    for (const QLabel* label : shown_message()->findChildren<QLabel*>())
+        texts << label->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("Fichier enregistré : résultats δ¹³C.csv")))
         << texts.join(QStringLiteral(" | ")).toStdString();
     const QRect message = shown_message()->frameGeometry();
@@ -244,4 +247,3 @@ TEST_F(Downloads, TheMessageSaysWhereTheFileWentAndOpensTheFolder) {
 
 }  // namespace
 }  // namespace ordovan::testing
-

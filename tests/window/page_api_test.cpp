@@ -102,12 +102,14 @@ TEST_F(PageInterface, LargeWritesReachTheFileWhole) {
         out.missing = await window.ordovanShell.fs.writeFile(dir + "/none/x.bin", bytes)
             .then(() => "written", (e) => e);
         return out;
-    )js").arg(js_string(dir.path().string())));
+    )js")
+                                           .arg(js_string(dir.path().string())));
     EXPECT_EQ(out["written"], Json(nullptr)) << out.dump();
     EXPECT_EQ(out["missing"], "failed to write '" + dir.path().string() +
                                   "/none/x.bin': No such file or directory");
     std::string expected(3 * 1024 * 1024 + 7, '\0');
-    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<char>((i * 31) & 0xff);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = static_cast<char>((i * 31) & 0xff);
     EXPECT_EQ(read_file(dir / "kept.bin"), expected);
     // In place: the other name of the same file shows the new bytes.
     EXPECT_EQ(read_file(dir / "link.bin"), expected);
@@ -134,7 +136,8 @@ TEST_F(PageInterface, OpenerOpensOnlyMailTelephoneAndWebAddresses) {
                                 "refused to open '/home/user/report.pdf': " + only, "opened",
                                 "opened", "opened"}));
     // Each address is handed over by a program of its own: they may finish in any order.
-    for (const char* opened : {"https://example.org/doc", "mailto:lab@example.org", "tel:0123456"}) {
+    for (const char* opened :
+         {"https://example.org/doc", "mailto:lab@example.org", "tel:0123456"}) {
         EXPECT_TRUE(system.wait_for(opened)) << opened;
     }
     EXPECT_EQ(std::ranges::count(system.opened(), '\n'), 3) << system.opened();
@@ -360,4 +363,3 @@ TEST_F(PageInterface, EventsRoundTripBetweenWindowsAndWindowNotificationsArrive)
 
 }  // namespace
 }  // namespace ordovan::testing
-

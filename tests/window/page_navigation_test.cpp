@@ -10,7 +10,6 @@ namespace {
 
 const QString page_url = QStringLiteral("http://localhost:8001/page.html");
 
-
 class PageNavigation : public ::testing::Test {
 protected:
     void SetUp() override {

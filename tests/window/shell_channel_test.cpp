@@ -157,9 +157,9 @@ TEST_F(ShellInWindows, MessageFromAPageOutsideTheGrantIsRefused) {
                        QStringLiteral("get_close_behavior"), QStringLiteral("{}"));
     wait_until([] { return false; }, 500ms);
     EXPECT_EQ(replies, 0);
-    EXPECT_EQ(lines.error(), std::vector<std::string>{
-                                 "[Security] Appel refuse : get_close_behavior depuis " +
-                                 loopback_url.toStdString() + " (autre)"});
+    EXPECT_EQ(lines.error(),
+              std::vector<std::string>{"[Security] Appel refuse : get_close_behavior depuis " +
+                                       loopback_url.toStdString() + " (autre)"});
 }
 
 // The bytes of fs.readFile wait at a private address: only the page that asked may fetch
@@ -186,7 +186,8 @@ TEST_F(ShellInWindows, BytesReadGoToTheCallingPageOnlyAndOnlyOnce) {
         return [await fetchOnce(%1), await fetchOnce(%1)];
     )js");
     // The page keeps the address from the shell's answer and lets the bridge's own fetch fail.
-    const QString keep_address = QStringLiteral(R"js(
+    const QString keep_address =
+        QStringLiteral(R"js(
         const send = XMLHttpRequest.prototype.send;
         const open = XMLHttpRequest.prototype.open;
         let address = null;
@@ -200,7 +201,8 @@ TEST_F(ShellInWindows, BytesReadGoToTheCallingPageOnlyAndOnlyOnce) {
         const failed = await window.ordovanShell.fs.readFile(%1).catch((error) => error);
         XMLHttpRequest.prototype.open = open;
         return {address, failed};
-    )js").arg(QString::fromStdString(platform::Json((dir / "sample.bin").string()).dump()));
+    )js")
+            .arg(QString::fromStdString(platform::Json((dir / "sample.bin").string()).dump()));
     const platform::Json kept = run_async("main", keep_address);
     ASSERT_TRUE(kept["address"].is_string()) << kept.dump();
     EXPECT_EQ(kept["failed"], "failed to read '" + (dir / "sample.bin").string() +

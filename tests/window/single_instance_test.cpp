@@ -203,8 +203,8 @@ public:
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         path.copy(address.sun_path, sizeof address.sun_path - 1);
-        connected_ = fd_ >= 0 &&
-                     ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        connected_ =
+            fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
     ~SilentConnection() {
         if (fd_ >= 0) ::close(fd_);
@@ -256,11 +256,15 @@ TEST(SingleInstance, SilentConnectionsAreDroppedAndShutOutNoLaterLaunch) {
     const auto crowded = std::chrono::steady_clock::now();
     Launch second = launch(dir.path(), "second");
     expect_handed_over(second, boot_trace, config);
-    EXPECT_TRUE(eventually([&] {
-        return first.printed().contains(
-            "[App] Nouveau lancement : fenêtre ramenée au premier plan\n");
-    }, 10s)) << first.printed();
-    for (const auto& connection : crowd) EXPECT_TRUE(connection->closed_by_the_shell(crowded + 3s));
+    EXPECT_TRUE(eventually(
+        [&] {
+            return first.printed().contains(
+                "[App] Nouveau lancement : fenêtre ramenée au premier plan\n");
+        },
+        10s))
+        << first.printed();
+    for (const auto& connection : crowd)
+        EXPECT_TRUE(connection->closed_by_the_shell(crowded + 3s));
     end(first);
 }
 

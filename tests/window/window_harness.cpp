@@ -48,9 +48,8 @@ void TestPageServer::bytes(const std::string& path, std::string content) {
 }
 
 void TestPageServer::sink(const std::string& path) {
-    server_->Post(path, [](const httplib::Request&, httplib::Response& response) {
-        response.status = 204;
-    });
+    server_->Post(
+        path, [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
 }
 
 void TestPageServer::reply(const std::string& path, std::string content,

@@ -43,7 +43,8 @@ long monotonic_ms() {
 // meanwhile; the trees are read again until that finds nobody new.
 void end_everyone(const pid_t* groups, std::size_t count) {
     auto signal_everyone = [&](int signal) {
-        for (std::size_t i = 0; i < count; ++i) ::kill(-groups[i], signal);
+        for (std::size_t i = 0; i < count; ++i)
+            ::kill(-groups[i], signal);
         followed.signal_all(signal);
     };
     for (int round = 0; round < 8; ++round) {

@@ -47,7 +47,8 @@ Descriptor open_process(pid_t id) {
     char* const digits_end = digits + sizeof digits;
     char* from = digits_before(digits_end, static_cast<unsigned long long>(id));
     char* to = path + 6;
-    while (from != digits_end) *to++ = *from++;
+    while (from != digits_end)
+        *to++ = *from++;
     *to = '\0';
     return Descriptor(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
@@ -78,7 +79,8 @@ bool read_status(int folder, Status& status) {
         size += static_cast<std::size_t>(got);
     }
     std::size_t at = size;
-    while (at > 0 && text[at - 1] != ')') --at;
+    while (at > 0 && text[at - 1] != ')')
+        --at;
     if (at == 0) return false;
     // Field 3 (the state) starts after ") "; each further space starts the next field.
     int field = 2;
@@ -187,8 +189,10 @@ bool Descendants::take_children(int folder, pid_t parent) {
             // Thread ids are short: "<tid>/children" fits.
             char path[64];
             std::size_t length = 0;
-            for (const char* c = entry->d_name; *c != '\0' && length < 32; ++c) path[length++] = *c;
-            for (const char* c = "/children"; *c != '\0'; ++c) path[length++] = *c;
+            for (const char* c = entry->d_name; *c != '\0' && length < 32; ++c)
+                path[length++] = *c;
+            for (const char* c = "/children"; *c != '\0'; ++c)
+                path[length++] = *c;
             path[length] = '\0';
             const Descriptor children(::openat(tasks.get(), path, O_RDONLY | O_CLOEXEC));
             if (!children) continue;

@@ -80,8 +80,9 @@ std::vector<PortHolder> holders_of(const std::vector<ProcessId>& owners) {
     std::vector<PortHolder> holders;
     for (const ProcessId owner : owners) {
         const auto found = processes.find(owner);
-        holders.push_back({owner, found == processes.end() ? std::string()
-                                                           : win32::to_utf8(found->second.szExeFile)});
+        holders.push_back({owner, found == processes.end()
+                                      ? std::string()
+                                      : win32::to_utf8(found->second.szExeFile)});
     }
     return holders;
 }

@@ -25,8 +25,8 @@ enum class Direction { read, write };
 // Whether the socket became ready before `deadline`. A connection that failed is reported in the
 // exception set (select, unlike WSAPoll on older systems, reports it).
 bool wait_for(SOCKET socket, Direction direction, SteadyTime deadline) {
-    const auto left = std::chrono::ceil<std::chrono::microseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     const long long micros = std::min<long long>(left.count(), 60'000'000);
     timeval timeout{static_cast<long>(micros / 1'000'000), static_cast<long>(micros % 1'000'000)};
@@ -51,11 +51,14 @@ struct AddressesFreer {
 std::expected<std::size_t, SocketError> transferred(int result) {
     if (result != SOCKET_ERROR) return static_cast<std::size_t>(result);
     const int error = WSAGetLastError();
-    if (error == WSAEWOULDBLOCK || error == WSAEINTR) return std::unexpected(SocketError::not_ready);
+    if (error == WSAEWOULDBLOCK || error == WSAEINTR)
+        return std::unexpected(SocketError::not_ready);
     return std::unexpected(SocketError::failed);
 }
 
-int bounded_length(std::size_t size) { return static_cast<int>(std::min<std::size_t>(size, INT_MAX)); }
+int bounded_length(std::size_t size) {
+    return static_cast<int>(std::min<std::size_t>(size, INT_MAX));
+}
 
 }  // namespace
 

@@ -139,8 +139,8 @@ Report Download::failed(std::string_view reason, Bytes bytes) {
     platform::Json payload = event("failed", bytes);
     payload["error"] = reason;
     return {.event = std::move(payload),
-            .notice = Notice{.title = state_.texts.title,
-                             .text = state_.texts.failed + numbered_name()}};
+            .notice =
+                Notice{.title = state_.texts.title, .text = state_.texts.failed + numbered_name()}};
 }
 
 Report Download::cancelled(Bytes bytes) {

@@ -74,20 +74,24 @@ std::string cleaned(std::string_view text) {
 
 std::string_view trimmed(std::string_view text) {
     const auto dot_or_space = [](char c) { return c == '.' || c == ' '; };
-    while (!text.empty() && dot_or_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && dot_or_space(text.back())) text.remove_suffix(1);
+    while (!text.empty() && dot_or_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && dot_or_space(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
 std::string upper_ascii(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
 
 bool names_a_device(std::string_view name) {
     std::string_view stem = name.substr(0, name.find('.'));
-    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+    while (!stem.empty() && stem.back() == ' ')
+        stem.remove_suffix(1);
     const std::string upper = upper_ascii(stem);
     return std::ranges::find(device_names, upper) != std::end(device_names);
 }
@@ -103,7 +107,8 @@ std::size_t extension_start(std::string_view name) {
 std::string_view cut(std::string_view text, std::size_t bytes) {
     if (text.size() <= bytes) return text;
     std::size_t end = bytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
     return text.substr(0, end);
 }
 

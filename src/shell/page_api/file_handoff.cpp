@@ -29,7 +29,9 @@ FileHandoff::Reservation& FileHandoff::Reservation::operator=(Reservation&& othe
     return *this;
 }
 
-FileHandoff::Reservation::~Reservation() { release(); }
+FileHandoff::Reservation::~Reservation() {
+    release();
+}
 
 void FileHandoff::Reservation::release() {
     if (handoff_ != nullptr) std::exchange(handoff_, nullptr)->give_back(size_);

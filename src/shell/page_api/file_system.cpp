@@ -210,17 +210,17 @@ std::expected<std::string, std::string> hand_over_file(const Json& arguments_jso
     };
     std::optional<FileHandoff::Reservation> room;
     std::optional<std::string> refused;
-    auto bytes = platform::read_regular_file(
-        *path, platform::page_read_limit,
-        [&](std::uint64_t size) -> std::expected<void, std::string> {
-            auto reserved = handoff.reserve(size);
-            if (!reserved) {
-                refused = reserved.error();
-                return std::unexpected(reserved.error());
-            }
-            room = std::move(*reserved);
-            return {};
-        });
+    auto bytes =
+        platform::read_regular_file(*path, platform::page_read_limit,
+                                    [&](std::uint64_t size) -> std::expected<void, std::string> {
+                                        auto reserved = handoff.reserve(size);
+                                        if (!reserved) {
+                                            refused = reserved.error();
+                                            return std::unexpected(reserved.error());
+                                        }
+                                        room = std::move(*reserved);
+                                        return {};
+                                    });
     if (refused) return handed_over_failure(*refused);
     if (!bytes) return failure("read", *path, bytes.error());
     auto name = handoff.offer(std::move(*room), std::move(*bytes), std::move(owner));
@@ -242,7 +242,8 @@ std::expected<BlobWrite, std::string> blob_write(const Json& arguments,
     return BlobWrite{std::move(*target), std::move(*address)};
 }
 
-std::expected<Json, std::string> finish_blob_write(const fs::path& written, const fs::path& target) {
+std::expected<Json, std::string> finish_blob_write(const fs::path& written,
+                                                   const fs::path& target) {
     if (const std::error_code error = platform::copy_file_over(written, target)) {
         return failure("write", target, error.message());
     }

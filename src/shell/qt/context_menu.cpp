@@ -31,12 +31,18 @@ ContextMenuFacts facts_of(const QWebEngineContextMenuRequest& request, bool deve
 
 QWebEnginePage::WebAction web_action_of(Kind kind) {
     switch (kind) {
-        case Kind::cut: return QWebEnginePage::Cut;
-        case Kind::copy: return QWebEnginePage::Copy;
-        case Kind::paste: return QWebEnginePage::Paste;
-        case Kind::select_all: return QWebEnginePage::SelectAll;
-        case Kind::inspect: return QWebEnginePage::InspectElement;
-        default: return QWebEnginePage::NoWebAction;
+        case Kind::cut:
+            return QWebEnginePage::Cut;
+        case Kind::copy:
+            return QWebEnginePage::Copy;
+        case Kind::paste:
+            return QWebEnginePage::Paste;
+        case Kind::select_all:
+            return QWebEnginePage::SelectAll;
+        case Kind::inspect:
+            return QWebEnginePage::InspectElement;
+        default:
+            return QWebEnginePage::NoWebAction;
     }
 }
 

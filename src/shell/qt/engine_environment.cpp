@@ -34,8 +34,7 @@ bool composes_in_software() {
 
 void choose_engine_environment(std::string_view localhost_address) {
     // Quoted whole: the engine splits the variable at spaces outside quotes.
-    add_engine_switch(
-        fmt::format("\"--host-resolver-rules=MAP localhost {}\"", localhost_address));
+    add_engine_switch(fmt::format("\"--host-resolver-rules=MAP localhost {}\"", localhost_address));
     // Composing in software, the engine still makes a GL context at start, which loads Mesa and
     // compiles its shaders on the processor for nothing.
     if (composes_in_software() && !platform::environment_variable(x11_gl)) {
@@ -45,7 +44,8 @@ void choose_engine_environment(std::string_view localhost_address) {
 
 bool expected_engine_message(const QString& message) {
     if (platform::environment_variable(x11_gl) != "none") return false;
-    return message.startsWith(QStringLiteral("QXcbIntegration: Cannot create platform OpenGL context")) ||
+    return message.startsWith(
+               QStringLiteral("QXcbIntegration: Cannot create platform OpenGL context")) ||
            message == QStringLiteral("No suitable graphics backend found");
 }
 

@@ -28,7 +28,9 @@ HandedFilesWatch::HandedFilesWatch(QWebEnginePage& page,
     });
 }
 
-HandedFilesWatch::~HandedFilesWatch() { handoff_->document_ended(document_); }
+HandedFilesWatch::~HandedFilesWatch() {
+    handoff_->document_ended(document_);
+}
 
 page_api::DocumentId HandedFilesWatch::document_of(const QWebEnginePage& page) {
     const auto* watch = page.findChild<HandedFilesWatch*>(QString(), Qt::FindDirectChildrenOnly);

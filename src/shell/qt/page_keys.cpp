@@ -27,7 +27,8 @@ public:
         // The wheel reaches the widget the engine draws the page in, which it replaces when a
         // page of another site comes; each one that comes is watched.
         window.view()->installEventFilter(this);
-        for (QObject* child : window.view()->children()) child->installEventFilter(this);
+        for (QObject* child : window.view()->children())
+            child->installEventFilter(this);
     }
 
 protected:
@@ -40,8 +41,10 @@ protected:
         const auto* wheel = static_cast<QWheelEvent*>(event);
         if (!wheel->modifiers().testFlag(Qt::ControlModifier)) return false;
         wheel_turned_ += wheel->angleDelta().y();
-        for (; wheel_turned_ >= wheel_notch; wheel_turned_ -= wheel_notch) zoom(ZoomStep::in);
-        for (; wheel_turned_ <= -wheel_notch; wheel_turned_ += wheel_notch) zoom(ZoomStep::out);
+        for (; wheel_turned_ >= wheel_notch; wheel_turned_ -= wheel_notch)
+            zoom(ZoomStep::in);
+        for (; wheel_turned_ <= -wheel_notch; wheel_turned_ += wheel_notch)
+            zoom(ZoomStep::out);
         return true;
     }
 

@@ -11,13 +11,20 @@ namespace {
 
 PagePermission permission_of(QWebEnginePage::Feature feature) {
     switch (feature) {
-        case QWebEnginePage::Notifications: return PagePermission::notifications;
-        case QWebEnginePage::Geolocation: return PagePermission::geolocation;
-        case QWebEnginePage::MediaAudioCapture: return PagePermission::microphone;
-        case QWebEnginePage::MediaVideoCapture: return PagePermission::camera;
-        case QWebEnginePage::MediaAudioVideoCapture: return PagePermission::camera_and_microphone;
-        case QWebEnginePage::MouseLock: return PagePermission::pointer_lock;
-        case QWebEnginePage::DesktopVideoCapture: return PagePermission::screen_capture;
+        case QWebEnginePage::Notifications:
+            return PagePermission::notifications;
+        case QWebEnginePage::Geolocation:
+            return PagePermission::geolocation;
+        case QWebEnginePage::MediaAudioCapture:
+            return PagePermission::microphone;
+        case QWebEnginePage::MediaVideoCapture:
+            return PagePermission::camera;
+        case QWebEnginePage::MediaAudioVideoCapture:
+            return PagePermission::camera_and_microphone;
+        case QWebEnginePage::MouseLock:
+            return PagePermission::pointer_lock;
+        case QWebEnginePage::DesktopVideoCapture:
+            return PagePermission::screen_capture;
         case QWebEnginePage::DesktopAudioVideoCapture:
             return PagePermission::screen_capture_with_sound;
     }

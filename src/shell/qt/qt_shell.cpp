@@ -122,18 +122,18 @@ void choose_rendering() {
 QtShell::QtShell(AppDefinition definition)
     : definition_(std::move(definition)),
       backend_address_(page_address(QUrl(QString::fromStdString(definition_.interface_url)))),
-      backend_origin_(origin_of(QUrl(QString::fromStdString(definition_.interface_url))).toStdString()),
+      backend_origin_(
+          origin_of(QUrl(QString::fromStdString(definition_.interface_url))).toStdString()),
       profile_(web_profile(definition_.web_data_folder, default_profile_path_)) {
     const QByteArray scheme(embedded_scheme.data(), static_cast<qsizetype>(embedded_scheme.size()));
     profile_->installUrlSchemeHandler(
         scheme,
         new EmbeddedSchemeHandler(definition_.fallback_page, definition_.prepare_embedded_page,
                                   file_handoff_, profile_.get()));
-    QObject::connect(
-        profile_.get(), &QWebEngineProfile::downloadRequested,
-        [this](QWebEngineDownloadRequest* request) {
-            if (!blob_writes_.take(*request)) save_download(*this, *request);
-        });
+    QObject::connect(profile_.get(), &QWebEngineProfile::downloadRequested,
+                     [this](QWebEngineDownloadRequest* request) {
+                         if (!blob_writes_.take(*request)) save_download(*this, *request);
+                     });
     enable_spelling(*profile_, definition_.spelling_language);
     start_up_step("shell: web_profile_ready");
 }

@@ -24,12 +24,14 @@ std::expected<void, std::string> hand_over(const QUrl& url) {
 #else
     // The desktop's opener, as Qt would start it, but as a child of the shell's own: it gets
     // the environment the shell was started with, and outlives the shell.
-    auto opener = platform::Process::start({.program = "xdg-open",
-                                            .arguments = {url.toString(QUrl::FullyEncoded).toStdString()},
-                                            .output = platform::OutputMode::discard,
-                                            .ends_with_shell = false});
+    auto opener =
+        platform::Process::start({.program = "xdg-open",
+                                  .arguments = {url.toString(QUrl::FullyEncoded).toStdString()},
+                                  .output = platform::OutputMode::discard,
+                                  .ends_with_shell = false});
     if (!opener) {
-        return std::unexpected(fmt::format("the system could not open '{}': {}", shown, opener.error()));
+        return std::unexpected(
+            fmt::format("the system could not open '{}': {}", shown, opener.error()));
     }
     std::thread([process = std::move(*opener)]() mutable { (void)process.wait(); }).detach();
 #endif
