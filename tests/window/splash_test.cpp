@@ -442,6 +442,57 @@ std::vector<std::string> rotating(const std::string& first, const std::vector<st
     return messages;
 }
 
+// Where the bar and the scanner's strip are drawn at moments of their animations. The scanner's
+// light is the first 60 px of its strip, which is as wide as the track and 60 px more.
+TEST_F(SplashPages, BarAndScannerMoveAcrossTheTrack) {
+    using Extent = std::function<double(double track)>;
+    struct Case {
+        const char* element;
+        const char* animation;
+        int at_ms;
+        Extent left;  // from the track's left
+        Extent width;
+    };
+    const Extent zero = [](double) { return 0.0; };
+    const auto fraction = [](double part) { return [part](double track) { return part * track; }; };
+    const auto strip_left = [](double part) {
+        return [part](double track) { return -60 + part * (track + 60); };
+    };
+    const Extent strip_width = [](double track) { return track + 60; };
+    const Case cases[] = {
+        {"bar", "progress-grow", 0, zero, zero},
+        // The easing bends the way between keyframes, not the keyframes themselves.
+        {"bar", "progress-grow", 3300, zero, fraction(0.22)},
+        {"bar", "progress-grow", 22000, zero, fraction(0.95)},
+        {"scanner", "scanner-sweep", 0, strip_left(0), strip_width},
+        {"scanner", "scanner-sweep", 900, strip_left(0.5), strip_width},
+    };
+    const Edition& edition = editions.front();
+    const std::string label = label_of(edition);
+    ASSERT_NE(open(edition), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.animation) + " at " + std::to_string(c.at_ms) + " ms");
+        const QString script = QStringLiteral(R"js((() => {
+            for (const animation of document.getAnimations()) {
+                animation.pause();
+                if (animation.animationName === "%1") animation.currentTime = %2;
+            }
+            const track = document.querySelector(".track").getBoundingClientRect();
+            const box = document.getElementById("%3").getBoundingClientRect();
+            return JSON.stringify({track: track.width, left: box.left - track.left,
+                                   width: box.width});
+        })())js")
+                                   .arg(QString::fromUtf8(c.animation))
+                                   .arg(c.at_ms)
+                                   .arg(QString::fromUtf8(c.element));
+        const Json drawn = Json::parse(evaluate(label, script)->toString().toStdString());
+        const double track = drawn["track"].get<double>();
+        ASSERT_GT(track, 100);
+        EXPECT_NEAR(drawn["left"].get<double>(), c.left(track), 1.0);
+        EXPECT_NEAR(drawn["width"].get<double>(), c.width(track), 1.0);
+    }
+}
+
 TEST_F(SplashPages, StatusLineRotatesThenTurnsToFirstLaunchMessages) {
     const std::vector<RotationCase> cases = {
         {editions[0], "fr", rotating("Démarrage d'Ordovan...", rotating_fr_tail), first_launch_fr,
@@ -509,7 +560,7 @@ TEST_F(SplashPages, ErrorShowsItsTextAndStopsEverything) {
             markup: document.getElementById("error").childElementCount,
             error_colour: style("error").color,
             bar_animation: style("bar").animationName,
-            bar_width: style("bar").width,
+            bar_width: document.getElementById("bar").getBoundingClientRect().width,
             scanner_animation: style("scanner").animationName,
             dot_colour: style("dot").backgroundColor,
             dot_glow: style("dot").boxShadow,
@@ -533,7 +584,7 @@ TEST_F(SplashPages, ErrorShowsItsTextAndStopsEverything) {
         EXPECT_EQ(stilled, Json({{"markup", 0},
                                  {"error_colour", "rgb(252, 165, 165)"},
                                  {"bar_animation", "none"},
-                                 {"bar_width", "0px"},
+                                 {"bar_width", 0},
                                  {"scanner_animation", "none"},
                                  {"dot_colour", "rgb(252, 165, 165)"},
                                  {"dot_glow", "rgb(252, 165, 165) 0px 0px 8px 0px"},
