@@ -1,4 +1,4 @@
-// A socket address as numeric text and port, the same on POSIX sockets and Winsock.
+// A socket's addresses as numeric text and port, the same on POSIX sockets and Winsock.
 #pragma once
 
 #ifdef _WIN32
@@ -12,8 +12,11 @@
 #include <sys/socket.h>
 #endif
 
+#include <optional>
 #include <string>
 #include <utility>
+
+#include "platform/http_client.h"
 
 namespace ordovan::platform {
 
@@ -27,6 +30,28 @@ inline std::pair<std::string, int> numeric_address(const sockaddr_storage& addre
     const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
     ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
     return {text, ntohs(v4.sin_port)};
+}
+
+// Both ends of a connected socket, or none when the system cannot tell them.
+template <typename NativeSocket>
+std::optional<ConnectionEnds> connection_ends(NativeSocket socket) {
+#ifdef _WIN32
+    using Length = int;
+#else
+    using Length = socklen_t;
+#endif
+    sockaddr_storage local{};
+    sockaddr_storage remote{};
+    Length local_size = sizeof local;
+    Length remote_size = sizeof remote;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &local_size) != 0 ||
+        ::getpeername(socket, reinterpret_cast<sockaddr*>(&remote), &remote_size) != 0) {
+        return std::nullopt;
+    }
+    auto [local_address, local_port] = numeric_address(local);
+    auto [remote_address, remote_port] = numeric_address(remote);
+    return ConnectionEnds{std::move(local_address), local_port, std::move(remote_address),
+                          remote_port};
 }
 
 }  // namespace ordovan::platform

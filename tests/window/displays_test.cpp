@@ -7,7 +7,9 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <fstream>
+#include <optional>
 
 #include "echelle/startup_fit.h"
 #include "platform/diagnostics.h"
@@ -22,6 +24,7 @@ namespace ordovan::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 const QString main_url = QStringLiteral("http://localhost:8001/main.html");
 const QString panel_url =
@@ -34,9 +37,21 @@ platform::Json invoke(std::string_view window, const std::string& command,
                                              platform::Json(command).dump(), arguments)));
 }
 
+// The page's pixel ratio once its view's zoom has reached it: the engine tells the page a moment
+// after the view changes. After a few seconds, whatever the page says.
 platform::Json page_pixel_ratio(std::string_view window) {
-    auto ratio = evaluate(window, QStringLiteral("window.devicePixelRatio"));
-    return ratio ? platform::Json(ratio->toDouble()) : platform::Json(nullptr);
+    auto* shown = shell_window(window);
+    if (shown == nullptr) return nullptr;
+    const double expected = shown->view()->zoomFactor() * shown->devicePixelRatioF();
+    std::optional<double> ratio;
+    wait_until(
+        [&] {
+            auto said = evaluate(window, QStringLiteral("window.devicePixelRatio"));
+            ratio = said ? std::optional(said->toDouble()) : std::nullopt;
+            return ratio && std::abs(*ratio - expected) < 1e-6;
+        },
+        5s);
+    return ratio ? platform::Json(*ratio) : platform::Json(nullptr);
 }
 
 platform::Json zoom_of(std::string_view window) {

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <system_error>
@@ -65,9 +66,14 @@ bool takes_loopback(std::string_view hex) {
     return ntohl(mapped) == INADDR_LOOPBACK || ntohl(mapped) == INADDR_ANY;
 }
 
-// The inodes of the listening sockets of one table that take loopback connections on `port`.
-std::expected<void, std::string> listening_inodes(const fs::path& table, int port,
-                                                  std::vector<std::string>& inodes) {
+// One socket of a table of /proc/net: its ends as "hex address:hex port", its state, its inode.
+struct TableRow {
+    std::string local, remote, state, inode;
+};
+
+// Calls `take` with each row of the table.
+std::expected<void, std::string> for_each_row(const fs::path& table,
+                                              const std::function<void(const TableRow&)>& take) {
     std::ifstream in(table);
     if (!in) return std::unexpected("cannot read " + table.string());
     std::string line;
@@ -75,18 +81,28 @@ std::expected<void, std::string> listening_inodes(const fs::path& table, int por
     while (std::getline(in, line)) {
         // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
         std::istringstream fields(line);
-        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
-              timeout >> inode)) {
-            continue;
+        std::string slot, queues, timer, retransmits, uid, timeout;
+        TableRow row;
+        if (fields >> slot >> row.local >> row.remote >> row.state >> queues >> timer >>
+            retransmits >> uid >> timeout >> row.inode) {
+            take(row);
         }
-        const auto colon = local.find(':');
-        if (state != listening_state || colon == std::string::npos) continue;
-        const auto local_port = hex_word(std::string_view(local).substr(colon + 1));
-        if (!local_port || static_cast<int>(*local_port) != port) continue;
-        if (takes_loopback(std::string_view(local).substr(0, colon))) inodes.push_back(inode);
     }
     return {};
+}
+
+// The inodes of the listening sockets of one table that take loopback connections on `port`.
+std::expected<void, std::string> listening_inodes(const fs::path& table, int port,
+                                                  std::vector<std::string>& inodes) {
+    return for_each_row(table, [&](const TableRow& row) {
+        const auto colon = row.local.find(':');
+        if (row.state != listening_state || colon == std::string::npos) return;
+        const auto local_port = hex_word(std::string_view(row.local).substr(colon + 1));
+        if (!local_port || static_cast<int>(*local_port) != port) return;
+        if (takes_loopback(std::string_view(row.local).substr(0, colon))) {
+            inodes.push_back(row.inode);
+        }
+    });
 }
 
 // An address of the tables, or of the client, as the 16 bytes of its IPv6 form (an IPv4
@@ -132,24 +148,13 @@ std::expected<void, std::string> connection_inodes(const fs::path& table, const 
                                                    int server_port, const Address16& client,
                                                    int client_port,
                                                    std::vector<std::string>& inodes) {
-    std::ifstream in(table);
-    if (!in) return std::unexpected("cannot read " + table.string());
-    std::string line;
-    std::getline(in, line);  // the column names
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
-              timeout >> inode)) {
-            continue;
-        }
+    return for_each_row(table, [&](const TableRow& row) {
         // A connection still waiting in the listener's queue has no socket of its own yet.
-        if (inode != "0" && table_end_is(local, server, server_port) &&
-            table_end_is(remote, client, client_port)) {
-            inodes.push_back(inode);
+        if (row.inode != "0" && table_end_is(row.local, server, server_port) &&
+            table_end_is(row.remote, client, client_port)) {
+            inodes.push_back(row.inode);
         }
-    }
-    return {};
+    });
 }
 
 std::optional<ProcessId> process_id_of(const fs::path& proc_entry) {

@@ -97,20 +97,7 @@ StreamSocket::~StreamSocket() {
     if (native_ != INVALID_SOCKET) ::closesocket(native_);
 }
 
-std::optional<ConnectionEnds> StreamSocket::ends() const {
-    sockaddr_storage local{};
-    sockaddr_storage remote{};
-    int local_size = sizeof local;
-    int remote_size = sizeof remote;
-    if (::getsockname(native_, reinterpret_cast<sockaddr*>(&local), &local_size) != 0 ||
-        ::getpeername(native_, reinterpret_cast<sockaddr*>(&remote), &remote_size) != 0) {
-        return std::nullopt;
-    }
-    auto [local_address, local_port] = numeric_address(local);
-    auto [remote_address, remote_port] = numeric_address(remote);
-    return ConnectionEnds{std::move(local_address), local_port, std::move(remote_address),
-                          remote_port};
-}
+std::optional<ConnectionEnds> StreamSocket::ends() const { return connection_ends(native_); }
 
 bool StreamSocket::wait_writable(SteadyTime deadline) const {
     return wait_for(native_, Direction::write, deadline);
