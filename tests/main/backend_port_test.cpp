@@ -103,12 +103,17 @@ TEST(BackendPort, ARequestGoesOnlyToTheBackendItsConnectionReached) {
          .method = "GET",
          .path = "/api/local/api-access-config",
          .limits = {2s, 2s, 2s, {}},
-         .check_peer = [](const platform::ConnectionEnds& ends) {
+         .check_peer = [](const platform::ConnectionEnds& ends)
+             -> std::expected<void, std::string> {
              auto holders = platform::connection_server_holders(ends);
-             if (!holders || holders->size() != 1 || holders->front().id != this_process()) {
-                 return std::expected<void, std::string>(std::unexpected("not this program"));
+             // Not taken from the queue yet: the listener takes it.
+             if (holders && holders->empty()) {
+                 holders = platform::loopback_port_holders(ends.remote_port);
              }
-             return std::expected<void, std::string>();
+             if (!holders || holders->size() != 1 || holders->front().id != this_process()) {
+                 return std::unexpected("not this program");
+             }
+             return {};
          }});
     EXPECT_TRUE(ours.has_value()) << ours.error().refusal;
     EXPECT_EQ(received.load(), 1);

@@ -198,7 +198,11 @@ std::filesystem::path screenshot(const std::string& name) {
     const std::filesystem::path folder = std::filesystem::path(ORDOVAN_SCREENSHOT_DIR);
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / (name + ".png");
-    QCoreApplication::processEvents();
+    // The windows present what they last drew on this thread: a page changed just now needs a
+    // few turns of the loop to reach the screen.
+    QElapsedTimer drawing;
+    drawing.start();
+    while (drawing.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     auto import = platform::Process::start(
         {.program = "import", .arguments = {"-window", "root", file.string()}});
     if (import) (void)import->wait();
