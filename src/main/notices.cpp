@@ -59,19 +59,17 @@ shell::Notice backend_stopped_notice(std::string_view language, std::optional<in
     shell::Notice made = notice(language);
     if (french(language)) {
         made.title = "Le serveur local s'est arrêté";
-        made.message = exit_code ? fmt::format(
-                                       "Le serveur local s'est arrêté (code de sortie {}) "
-                                       "et n'a pas pu être redémarré.",
-                                       *exit_code)
-                                 : "Le serveur local s'est arrêté et n'a pas pu être redémarré.";
+        const std::string code =
+            exit_code ? fmt::format(" (code de sortie {})", *exit_code) : std::string();
+        made.message =
+            fmt::format("Le serveur local s'est arrêté{} et n'a pas pu être redémarré.", code);
         made.button = "Redémarrer";
     } else {
         made.title = "The local server stopped";
-        made.message = exit_code ? fmt::format(
-                                       "The local server stopped (exit code {}) and could "
-                                       "not be started again.",
-                                       *exit_code)
-                                 : "The local server stopped and could not be started again.";
+        const std::string code =
+            exit_code ? fmt::format(" (exit code {})", *exit_code) : std::string();
+        made.message =
+            fmt::format("The local server stopped{} and could not be started again.", code);
         made.button = "Restart";
     }
     made.details = std::move(last_output);

@@ -1,4 +1,5 @@
-// A socket's addresses as numeric text and port, the same on POSIX sockets and Winsock.
+// Socket addresses: a host's, and a connected socket's as numeric text and port, the same on
+// POSIX sockets and Winsock.
 #pragma once
 
 #ifdef _WIN32
@@ -8,10 +9,12 @@
 // clang-format on
 #else
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #endif
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +22,24 @@
 #include "platform/http_client.h"
 
 namespace ordovan::platform {
+
+struct AddressesFreer {
+    void operator()(addrinfo* addresses) const { ::freeaddrinfo(addresses); }
+};
+using Addresses = std::unique_ptr<addrinfo, AddressesFreer>;
+
+// The host's TCP addresses for the port, in the resolver's order; none when it has none.
+inline Addresses stream_addresses(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) {
+        return nullptr;
+    }
+    return Addresses(found);
+}
 
 inline std::pair<std::string, int> numeric_address(const sockaddr_storage& address) {
     char text[INET6_ADDRSTRLEN] = {};

@@ -2,14 +2,12 @@
 
 #include "platform/socket_address.h"
 
-#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <utility>
 
 namespace ordovan::platform {
@@ -32,10 +30,6 @@ bool wait_for(int descriptor, short events, SteadyTime deadline) {
     }
 }
 
-struct AddressesFreer {
-    void operator()(addrinfo* addresses) const { ::freeaddrinfo(addresses); }
-};
-
 std::expected<std::size_t, SocketError> transferred(ssize_t result) {
     if (result >= 0) return static_cast<std::size_t>(result);
     if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -48,16 +42,9 @@ std::expected<std::size_t, SocketError> transferred(ssize_t result) {
 
 std::optional<StreamSocket> StreamSocket::connect(const std::string& host, int port,
                                                   SteadyTime deadline) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) {
-        return std::nullopt;
-    }
-    const std::unique_ptr<addrinfo, AddressesFreer> addresses(found);
-    for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
+    const Addresses addresses = stream_addresses(host, port);
+    for (const addrinfo* address = addresses.get(); address != nullptr;
+         address = address->ai_next) {
         StreamSocket socket(
             ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
         if (socket.native_ == no_socket) continue;
@@ -79,7 +66,9 @@ StreamSocket::~StreamSocket() {
     if (native_ != no_socket) ::close(native_);
 }
 
-std::optional<ConnectionEnds> StreamSocket::ends() const { return connection_ends(native_); }
+std::optional<ConnectionEnds> StreamSocket::ends() const {
+    return connection_ends(native_);
+}
 
 bool StreamSocket::wait_writable(SteadyTime deadline) const {
     return wait_for(native_, POLLOUT, deadline);

@@ -44,10 +44,6 @@ bool wait_for(SOCKET socket, Direction direction, SteadyTime deadline) {
     return count > 0 && !FD_ISSET(socket, &failed);
 }
 
-struct AddressesFreer {
-    void operator()(addrinfo* addresses) const { ::freeaddrinfo(addresses); }
-};
-
 std::expected<std::size_t, SocketError> transferred(int result) {
     if (result != SOCKET_ERROR) return static_cast<std::size_t>(result);
     const int error = WSAGetLastError();
@@ -65,16 +61,9 @@ int bounded_length(std::size_t size) {
 std::optional<StreamSocket> StreamSocket::connect(const std::string& host, int port,
                                                   SteadyTime deadline) {
     if (!winsock_started()) return std::nullopt;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) {
-        return std::nullopt;
-    }
-    const std::unique_ptr<addrinfo, AddressesFreer> addresses(found);
-    for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
+    const Addresses addresses = stream_addresses(host, port);
+    for (const addrinfo* address = addresses.get(); address != nullptr;
+         address = address->ai_next) {
         StreamSocket socket(WSASocketW(address->ai_family, address->ai_socktype,
                                        address->ai_protocol, nullptr, 0,
                                        WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
@@ -97,7 +86,9 @@ StreamSocket::~StreamSocket() {
     if (native_ != INVALID_SOCKET) ::closesocket(native_);
 }
 
-std::optional<ConnectionEnds> StreamSocket::ends() const { return connection_ends(native_); }
+std::optional<ConnectionEnds> StreamSocket::ends() const {
+    return connection_ends(native_);
+}
 
 bool StreamSocket::wait_writable(SteadyTime deadline) const {
     return wait_for(native_, Direction::write, deadline);
