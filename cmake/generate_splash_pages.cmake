@@ -1,10 +1,10 @@
-# Writes one splash page per row of the splash table, filling the page template, and, given
-# NOTICE_SOURCE_DIR, the edition's notice page beside it:
-#   cmake -DSPLASH_SOURCE_DIR=<public/splash> -DSPLASH_OUTPUT_DIR=<folder>
-#         [-DNOTICE_SOURCE_DIR=<public/notice>] -P generate_splash_pages.cmake
+# Writes one splash page per row of the splash table, filling the page template, and the
+# edition's notice page beside it:
+#   cmake -DSPLASH_SOURCE_DIR=<public/splash> -DNOTICE_SOURCE_DIR=<public/notice>
+#         -DSPLASH_OUTPUT_DIR=<folder> -P generate_splash_pages.cmake
 cmake_minimum_required(VERSION 3.25)
 
-foreach(required SPLASH_SOURCE_DIR SPLASH_OUTPUT_DIR)
+foreach(required SPLASH_SOURCE_DIR NOTICE_SOURCE_DIR SPLASH_OUTPUT_DIR)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "generate_splash_pages: -D${required}=<folder> is required")
   endif()
@@ -152,18 +152,14 @@ if(NOT splash_pages)
   message(FATAL_ERROR "generate_splash_pages: the table lists no page")
 endif()
 read_template(splash_template splash_placeholders "${SPLASH_SOURCE_DIR}")
-if(DEFINED NOTICE_SOURCE_DIR)
-  read_template(notice_template notice_placeholders "${NOTICE_SOURCE_DIR}")
-endif()
+read_template(notice_template notice_placeholders "${NOTICE_SOURCE_DIR}")
 
 file(MAKE_DIRECTORY "${SPLASH_OUTPUT_DIR}")
 foreach(file IN LISTS splash_pages)
   fill_template(page "${splash_template}" "${splash_placeholders}" "${file}")
   write_if_changed("${SPLASH_OUTPUT_DIR}/${file}" "${page}")
-  if(DEFINED NOTICE_SOURCE_DIR)
-    # Each edition's notice page has its splash page's colours: notice[_<edition>].html.
-    string(REGEX REPLACE "^splash" "notice" notice_file "${file}")
-    fill_template(page "${notice_template}" "${notice_placeholders}" "${file}")
-    write_if_changed("${SPLASH_OUTPUT_DIR}/${notice_file}" "${page}")
-  endif()
+  # Each edition's notice page has its splash page's colours: notice[_<edition>].html.
+  string(REGEX REPLACE "^splash" "notice" notice_file "${file}")
+  fill_template(page "${notice_template}" "${notice_placeholders}" "${file}")
+  write_if_changed("${SPLASH_OUTPUT_DIR}/${notice_file}" "${page}")
 endforeach()

@@ -1,11 +1,11 @@
 #include "commands/local_api.h"
 
-#include <cctype>
 #include <optional>
 
 #include <fmt/format.h>
 
 #include "platform/http_client.h"
+#include "platform/percent_encoding.h"
 
 namespace ordovan::commands {
 
@@ -165,20 +165,6 @@ std::expected<bool, std::string> boolean_of(std::expected<Json, RelayError> repl
 
 }  // namespace
 
-std::string encode_path_segment(std::string_view text) {
-    std::string encoded;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved && byte < 0x80) {
-            encoded.push_back(c);
-        } else {
-            encoded += fmt::format("%{:02X}", byte);
-        }
-    }
-    return encoded;
-}
-
 std::expected<Json, std::string> get_pending_authorizations(const LocalApi& api) {
     const TimeLimits bounded{seconds(2), seconds(3), seconds(2)};
     auto reply = send(api, {"GET", "/api/local/pending-authorizations", {}}, bounded);
@@ -214,7 +200,7 @@ std::expected<bool, std::string> set_api_access_mode(const LocalApi& api, std::s
 
 std::expected<bool, std::string> revoke_api_client(const LocalApi& api,
                                                    std::string_view client_id) {
-    const std::string path = "/api/local/authorized-client/" + encode_path_segment(client_id);
+    const std::string path = "/api/local/authorized-client/" + platform::percent_encoded(client_id);
     return boolean_of(send(api, {"DELETE", path, {}}, relay_limits(api)), "success");
 }
 

@@ -35,7 +35,4 @@ std::expected<platform::Json, std::string> get_api_access_config(const LocalApi&
 std::expected<bool, std::string> set_api_access_mode(const LocalApi& api, std::string_view mode);
 std::expected<bool, std::string> revoke_api_client(const LocalApi& api, std::string_view client_id);
 
-// Percent-encodes everything but the unreserved characters, so the text is one path segment.
-std::string encode_path_segment(std::string_view text);
-
 }  // namespace ordovan::commands

@@ -7,21 +7,13 @@
 
 namespace ordovan::main {
 
-namespace {
-
 bool granted_window(std::string_view window_label) {
     return std::ranges::find(granted_windows, window_label) != granted_windows.end();
 }
 
-}  // namespace
-
-std::string backend_origin() {
-    return fmt::format("{}://{}:{}", granted_scheme, granted_host, granted_port);
-}
-
 std::vector<std::string> granted_origins(std::string_view window_label) {
     if (!granted_window(window_label)) return {};
-    return {backend_origin()};
+    return {fmt::format("{}://{}:{}", granted_scheme, granted_host, granted_port)};
 }
 
 std::string spelling_language(std::string_view language) {

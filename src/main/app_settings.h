@@ -47,8 +47,8 @@ inline constexpr std::string_view interface_url = "http://localhost:8001/";
 
 // The notice page of the edition (see shell/notice.h).
 std::string notice_page(std::string_view edition_id);
-// The backend's origin as a page writes it: "http://localhost:8001".
-std::string backend_origin();
+// Whether pages of the backend's origin get the command channel in this window.
+bool granted_window(std::string_view window_label);
 
 // The origins whose pages may use the command channel in this window, as a page writes its
 // own origin ("http://localhost:8001").

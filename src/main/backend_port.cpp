@@ -21,13 +21,43 @@ std::string foreign_holder_text(int port, const platform::PortHolder& holder) {
     return text;
 }
 
-std::expected<std::vector<platform::PortHolder>, std::string> holders_of(int port) {
-    auto holders = platform::loopback_port_holders(port);
-    if (!holders) {
+using Holders = std::expected<std::vector<platform::PortHolder>, std::string>;
+
+// The holders found, or why they could not be.
+Holders port_checked(int port, Holders found) {
+    if (!found) {
         return std::unexpected(
-            fmt::format("Impossible de vérifier le port {} : {}", port, holders.error()));
+            fmt::format("Impossible de vérifier le port {} : {}", port, found.error()));
     }
-    return holders;
+    return found;
+}
+
+Holders holders_of(int port) {
+    return port_checked(port, platform::loopback_port_holders(port));
+}
+
+// Every holder is `root` or one of its descendants; without a root, no holder is ours.
+std::expected<void, std::string> held_within(int port,
+                                             const std::vector<platform::PortHolder>& holders,
+                                             std::optional<platform::ProcessId> root) {
+    if (holders.empty()) return {};
+    const std::vector<platform::ProcessId> tree =
+        root ? platform::process_tree(*root) : std::vector<platform::ProcessId>{};
+    for (const platform::PortHolder& holder : holders) {
+        if (!holder.id || std::ranges::find(tree, *holder.id) == tree.end()) {
+            return std::unexpected(foreign_holder_text(port, holder));
+        }
+    }
+    return {};
+}
+
+// A backend that has ended is no one's parent: what holds the port now is a stranger.
+std::optional<platform::ProcessId> running_backend_id(BackendProcess& backend) {
+    std::scoped_lock lock(backend.lock);
+    if (backend.process && platform::process_running(backend.process->id())) {
+        return backend.process->id();
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -35,57 +65,23 @@ std::expected<std::vector<platform::PortHolder>, std::string> holders_of(int por
 std::expected<void, std::string> check_port_is_backends(int port, platform::ProcessId backend) {
     auto holders = holders_of(port);
     if (!holders) return std::unexpected(holders.error());
-    if (holders->empty()) return {};
-    const std::vector<platform::ProcessId> tree = platform::process_tree(backend);
-    for (const platform::PortHolder& holder : *holders) {
-        if (!holder.id || std::ranges::find(tree, *holder.id) == tree.end()) {
-            return std::unexpected(foreign_holder_text(port, holder));
-        }
-    }
-    return {};
+    return held_within(port, *holders, backend);
 }
 
 std::expected<void, std::string> check_backend_holds_port(BackendProcess& backend, int port) {
-    std::optional<platform::ProcessId> id;
-    {
-        std::scoped_lock lock(backend.lock);
-        // A backend that has ended is no one's parent: what holds the port now is a stranger.
-        if (backend.process && platform::process_running(backend.process->id())) {
-            id = backend.process->id();
-        }
-    }
-    if (id) return check_port_is_backends(port, *id);
     auto holders = holders_of(port);
     if (!holders) return std::unexpected(holders.error());
-    if (!holders->empty()) return std::unexpected(foreign_holder_text(port, holders->front()));
-    return {};
+    return held_within(port, *holders, running_backend_id(backend));
 }
 
 std::expected<void, std::string> check_connection_is_backends(
     BackendProcess& backend, const platform::ConnectionEnds& ends) {
     const int port = ends.remote_port;
-    auto holders = platform::connection_server_holders(ends);
-    if (!holders) {
-        return std::unexpected(
-            fmt::format("Impossible de vérifier le port {} : {}", port, holders.error()));
-    }
+    auto holders = port_checked(port, platform::connection_server_holders(ends));
+    if (!holders) return std::unexpected(holders.error());
     // Not taken from the listener's queue yet: whoever listens on the port will take it.
     if (holders->empty()) return check_backend_holds_port(backend, port);
-    std::optional<platform::ProcessId> id;
-    {
-        std::scoped_lock lock(backend.lock);
-        if (backend.process && platform::process_running(backend.process->id())) {
-            id = backend.process->id();
-        }
-    }
-    const std::vector<platform::ProcessId> tree =
-        id ? platform::process_tree(*id) : std::vector<platform::ProcessId>{};
-    for (const platform::PortHolder& holder : *holders) {
-        if (!holder.id || std::ranges::find(tree, *holder.id) == tree.end()) {
-            return std::unexpected(foreign_holder_text(port, holder));
-        }
-    }
-    return {};
+    return held_within(port, *holders, running_backend_id(backend));
 }
 
 platform::BackendChecks backend_checks(BackendProcess& backend) {

@@ -45,7 +45,7 @@ std::optional<std::optional<int>> wait_for_own_end(BackendProcess& backend,
 // The window of each granted page loads its page again, from the backend that answers now.
 void reload_granted_windows(shell::Shell& shell) {
     for (const auto& window : shell.windows()) {
-        if (!granted_origins(window->label()).empty()) (void)window->reload();
+        if (granted_window(window->label())) (void)window->reload();
     }
 }
 

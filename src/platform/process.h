@@ -28,6 +28,11 @@ enum class OutputMode {
     stream,   // each line of either stream goes to on_output_line as it comes
 };
 
+// Whether the child's two streams go to pipes of the shell.
+inline bool piped(OutputMode mode) {
+    return mode == OutputMode::capture || mode == OutputMode::stream;
+}
+
 // A line of a child's output, without its line end ("\n" or "\r\n").
 struct OutputLine {
     Stream stream;

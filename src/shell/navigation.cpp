@@ -14,9 +14,7 @@ namespace {
 // Addresses that the system opens rather than the shell: the ones a page may hand to the
 // system's opener.
 bool system_address(const PageAddress& address) {
-    const bool scheme_for_system = address.scheme == "http" || address.scheme == "https" ||
-                                   address.scheme == "mailto" || address.scheme == "tel";
-    return scheme_for_system && page_api::check_openable(address.text).has_value();
+    return page_api::check_openable(address.text).has_value();
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "commands/local_api.h"
 #include "config/product.h"
+#include "platform/percent_encoding.h"
 
 namespace ordovan::windows {
 
@@ -74,7 +74,7 @@ std::optional<WindowGeometry> read_geometry(shell::Window& window) {
 
 std::string encode_panel_ids(std::span<const std::string> panel_ids) {
     // The comma is not an unreserved character: it goes out as %2C like every other byte.
-    return commands::encode_path_segment(fmt::format("{}", fmt::join(panel_ids, ",")));
+    return platform::percent_encoded(fmt::format("{}", fmt::join(panel_ids, ",")));
 }
 
 std::expected<void, std::string> check_url(std::string_view address) {

@@ -191,11 +191,5 @@ TEST(LocalApi, NothingIsPrinted) {
     EXPECT_TRUE(lines.error().empty());
 }
 
-TEST(EncodePathSegment, OnlyUnreservedCharactersStay) {
-    EXPECT_EQ(encode_path_segment("abc-._~XYZ09"), "abc-._~XYZ09");
-    EXPECT_EQ(encode_path_segment("a/b"), "a%2Fb");
-    EXPECT_EQ(encode_path_segment("é ?#%"), "%C3%A9%20%3F%23%25");
-}
-
 }  // namespace
 }  // namespace ordovan::commands

@@ -91,18 +91,13 @@ std::expected<void, std::string> for_each_row(const fs::path& table,
     return {};
 }
 
-// The inodes of the listening sockets of one table that take loopback connections on `port`.
-std::expected<void, std::string> listening_inodes(const fs::path& table, int port,
-                                                  std::vector<std::string>& inodes) {
-    return for_each_row(table, [&](const TableRow& row) {
-        const auto colon = row.local.find(':');
-        if (row.state != listening_state || colon == std::string::npos) return;
-        const auto local_port = hex_word(std::string_view(row.local).substr(colon + 1));
-        if (!local_port || static_cast<int>(*local_port) != port) return;
-        if (takes_loopback(std::string_view(row.local).substr(0, colon))) {
-            inodes.push_back(row.inode);
-        }
-    });
+// A listening socket that takes loopback connections on `port`.
+bool listens_for_loopback(const TableRow& row, int port) {
+    const auto colon = row.local.find(':');
+    if (row.state != listening_state || colon == std::string::npos) return false;
+    const auto local_port = hex_word(std::string_view(row.local).substr(colon + 1));
+    return local_port && static_cast<int>(*local_port) == port &&
+           takes_loopback(std::string_view(row.local).substr(0, colon));
 }
 
 // An address of the tables, or of the client, as the 16 bytes of its IPv6 form (an IPv4
@@ -140,21 +135,6 @@ bool table_end_is(std::string_view field, const Address16& address, int port) {
     const auto row_port = hex_word(field.substr(colon + 1));
     const auto row_address = table_address(field.substr(0, colon));
     return row_port && static_cast<int>(*row_port) == port && row_address == address;
-}
-
-// The inodes of the sockets of one table whose local end is `server` and whose remote end is
-// `client`.
-std::expected<void, std::string> connection_inodes(const fs::path& table, const Address16& server,
-                                                   int server_port, const Address16& client,
-                                                   int client_port,
-                                                   std::vector<std::string>& inodes) {
-    return for_each_row(table, [&](const TableRow& row) {
-        // A connection still waiting in the listener's queue has no socket of its own yet.
-        if (row.inode != "0" && table_end_is(row.local, server, server_port) &&
-            table_end_is(row.remote, client, client_port)) {
-            inodes.push_back(row.inode);
-        }
-    });
 }
 
 std::optional<ProcessId> process_id_of(const fs::path& proc_entry) {
@@ -211,19 +191,27 @@ std::vector<PortHolder> holders_of_sockets(const std::vector<std::string>& inode
     return holders;
 }
 
-}  // namespace
-
-std::expected<std::vector<PortHolder>, std::string> loopback_port_holders(int port) {
+// The holders of the sockets of the rows, in either table, that `wanted` picks.
+std::expected<std::vector<PortHolder>, std::string> holders_of_rows(
+    const std::function<bool(const TableRow&)>& wanted) {
     std::vector<std::string> inodes;
     for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         // A kernel without IPv6 has no tcp6 table; without the IPv4 one nothing can be said.
-        if (auto listed = listening_inodes(table, port, inodes);
-            !listed && std::string_view(table) == "/proc/net/tcp") {
+        auto listed = for_each_row(table, [&](const TableRow& row) {
+            if (wanted(row)) inodes.push_back(row.inode);
+        });
+        if (!listed && std::string_view(table) == "/proc/net/tcp") {
             return std::unexpected(listed.error());
         }
     }
     if (inodes.empty()) return std::vector<PortHolder>{};
     return holders_of_sockets(inodes);
+}
+
+}  // namespace
+
+std::expected<std::vector<PortHolder>, std::string> loopback_port_holders(int port) {
+    return holders_of_rows([port](const TableRow& row) { return listens_for_loopback(row, port); });
 }
 
 std::expected<std::vector<PortHolder>, std::string> connection_server_holders(
@@ -234,16 +222,11 @@ std::expected<std::vector<PortHolder>, std::string> connection_server_holders(
         return std::unexpected("not a numeric address: " + ends.remote_address + " or " +
                                ends.local_address);
     }
-    std::vector<std::string> inodes;
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        if (auto listed = connection_inodes(table, *server, ends.remote_port, *client,
-                                            ends.local_port, inodes);
-            !listed && std::string_view(table) == "/proc/net/tcp") {
-            return std::unexpected(listed.error());
-        }
-    }
-    if (inodes.empty()) return std::vector<PortHolder>{};
-    return holders_of_sockets(inodes);
+    return holders_of_rows([&](const TableRow& row) {
+        // A connection still waiting in the listener's queue has no socket of its own yet.
+        return row.inode != "0" && table_end_is(row.local, *server, ends.remote_port) &&
+               table_end_is(row.remote, *client, ends.local_port);
+    });
 }
 
 std::vector<ProcessId> process_tree(ProcessId root) {

@@ -88,11 +88,6 @@ std::expected<void, std::string> check_options(const ProcessOptions& options) {
     return check_arguments_and_environment(options);
 }
 
-// Whether the child's two streams go to pipes of the shell.
-bool piped(OutputMode mode) {
-    return mode == OutputMode::capture || mode == OutputMode::stream;
-}
-
 // "NAME=value" lines of the shell's environment with the edits applied.
 std::vector<std::string> child_environment(const ProcessOptions& options) {
     std::map<std::string, std::string, std::less<>> variables;

@@ -219,7 +219,7 @@ std::expected<ChildStreams, std::string> child_streams(OutputMode mode) {
     auto input = mode == OutputMode::inherit ? inherited(STD_INPUT_HANDLE) : open_null();
     if (!input) return std::unexpected(input.error());
     streams.input = std::move(*input);
-    if (mode == OutputMode::capture || mode == OutputMode::stream) {
+    if (piped(mode)) {
         auto output = make_pipe();
         if (!output) return std::unexpected(output.error());
         auto error = make_pipe();

@@ -115,7 +115,9 @@ void FindBar::place() {
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_.view()) {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Move) place();
+        if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible()) {
+            place();
+        }
         return false;
     }
     if (event->type() != QEvent::KeyPress) return false;

@@ -44,6 +44,20 @@ namespace ordovan::shell::qt {
 
 namespace {
 
+const char* status_text(QWebEnginePage::RenderProcessTerminationStatus status) {
+    switch (status) {
+        case QWebEnginePage::NormalTerminationStatus:
+            return "normal";
+        case QWebEnginePage::AbnormalTerminationStatus:
+            return "abnormal";
+        case QWebEnginePage::CrashedTerminationStatus:
+            return "crashed";
+        case QWebEnginePage::KilledTerminationStatus:
+            return "killed";
+    }
+    return "normal";
+}
+
 QString to_qstring(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -379,22 +393,7 @@ void QtShell::page_process_ended(ShellPage& page,
                                  int exit_code) {
     const auto& handler = definition_.handlers.page_process_ended;
     if (ending_ || !handler) return;
-    const char* status_name = "normal";
-    switch (status) {
-        case QWebEnginePage::NormalTerminationStatus:
-            status_name = "normal";
-            break;
-        case QWebEnginePage::AbnormalTerminationStatus:
-            status_name = "abnormal";
-            break;
-        case QWebEnginePage::CrashedTerminationStatus:
-            status_name = "crashed";
-            break;
-        case QWebEnginePage::KilledTerminationStatus:
-            status_name = "killed";
-            break;
-    }
-    handler(*this, PageProcessEnd{page.window_label(), status_name, exit_code,
+    handler(*this, PageProcessEnd{page.window_label(), status_text(status), exit_code,
                                   page.home().toString().toStdString()});
 }
 
