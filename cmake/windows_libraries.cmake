@@ -7,9 +7,11 @@ foreach(folder fmt nlohmann)
   file(CREATE_LINK /usr/include/${folder} ${windows_includes}/${folder} SYMBOLIC)
 endforeach()
 
-add_library(fmt::fmt INTERFACE IMPORTED)
-target_include_directories(fmt::fmt SYSTEM INTERFACE ${windows_includes})
-target_compile_definitions(fmt::fmt INTERFACE FMT_HEADER_ONLY)
+# fmt is compiled once, not header-only in every file (which more than doubles each file's
+# compile time).
+add_library(ordovan_fmt STATIC ${PROJECT_SOURCE_DIR}/third_party/fmt/format.cpp)
+target_include_directories(ordovan_fmt SYSTEM PUBLIC ${windows_includes})
+add_library(fmt::fmt ALIAS ordovan_fmt)
 
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${windows_includes})
