@@ -21,7 +21,7 @@ void request_shutdown(const ShutdownSettings& settings) {
     std::thread([done, endpoint = settings.endpoint, limit = settings.request_limit,
                  token = settings.security_token] {
         (void)platform::send_http_request({
-            .host = "localhost",
+            .host = endpoint.host,
             .port = endpoint.port,
             .method = "POST",
             .path = "/api/shutdown",

@@ -24,8 +24,11 @@ using Kind = HttpFailure::Kind;
 constexpr std::size_t max_head_size = 64 * 1024;
 
 std::string request_text(const HttpRequest& request) {
-    std::string text = fmt::format("{} {} HTTP/1.1\r\nHost: {}:{}\r\nConnection: close\r\n",
-                                   request.method, request.path, request.host, request.port);
+    const std::string authority = request.host.contains(':')
+                                      ? fmt::format("[{}]:{}", request.host, request.port)
+                                      : fmt::format("{}:{}", request.host, request.port);
+    std::string text = fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\nConnection: close\r\n",
+                                   request.method, request.path, authority);
     for (const auto& [name, value] : request.headers)
         text += fmt::format("{}: {}\r\n", name, value);
     if (!request.content_type.empty()) {

@@ -1,6 +1,7 @@
 // One HTTP/1.1 request to a local server and its reply, on plain sockets (POSIX or Winsock).
 // Each request opens a connection of its own; none is reused. Whom the connection reached can be
-// checked before a byte of the request is sent.
+// checked before a byte of the request is sent. Redirects are replies like any other: none is
+// followed.
 #pragma once
 
 #include <chrono>
@@ -35,7 +36,7 @@ struct ConnectionEnds {
 using PeerCheck = std::function<std::expected<void, std::string>(const ConnectionEnds&)>;
 
 struct HttpRequest {
-    std::string host;
+    std::string host;  // a numeric address: a name is not resolved, the request fails
     int port = 0;
     std::string method;  // "GET" or "POST"
     std::string path;

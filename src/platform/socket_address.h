@@ -28,12 +28,14 @@ struct AddressesFreer {
 };
 using Addresses = std::unique_ptr<addrinfo, AddressesFreer>;
 
-// The host's TCP addresses for the port, in the resolver's order; none when it has none.
+// The TCP address for the port that a numeric host ("127.0.0.1", "::1") names; none for a
+// name, which is never resolved: a name such as "localhost" may lead to someone else's server
+// before ours (on Windows, "::1" is tried first).
 inline Addresses stream_addresses(const std::string& host, int port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
     addrinfo* found = nullptr;
     if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) {
         return nullptr;

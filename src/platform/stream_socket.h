@@ -29,7 +29,7 @@ public:
     using Native = int;
 #endif
 
-    // The first of the host's addresses that takes the connection before `deadline`.
+    // A connection to the numeric address, made before `deadline`; none for a host name.
     static std::optional<StreamSocket> connect(const std::string& host, int port,
                                                SteadyTime deadline);
 

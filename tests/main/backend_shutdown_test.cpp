@@ -10,6 +10,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/process.h"
+#include "support/bound_socket.h"
 #include "support/local_server.h"
 #include "support/temp_dir.h"
 #include "support/unused_port.h"
@@ -150,6 +151,17 @@ TEST_F(StopBackend, SecondCallFindsTheSlotEmpty) {
     EXPECT_EQ(lines.output(), (std::vector<std::string>{"[App] Backend arrêté",
                                                         "[App] Aucun backend suivi à arrêter"}));
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// The request goes to the address the backend was verified on. Sent to "localhost", it would
+// reach a listener on ::1 first, which takes the connection and never answers.
+TEST_F(StopBackend, AListenerOnTheOtherLoopbackNeverTakesTheRequest) {
+    const testing::BoundSocket silent("::1", true, server.port);
+    if (silent.port() == 0) GTEST_SKIP() << "no IPv6 loopback here";
+    slot.process = victims.start(settings.names.short_name, app.path());
+    stop_backend(slot, settings);
+    const std::vector<ShutdownHeaders> asked{{"desktop-close", "the-runs-token"}};
+    EXPECT_EQ(server.requests(), asked);
 }
 
 TEST_F(StopBackend, CrashedBackendAndNoServerStillSweep) {

@@ -1,6 +1,7 @@
 // The HTTP client against a server whose every byte the test chooses.
 #include "platform/http_client.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -86,6 +87,37 @@ TEST(HttpClient, AnErrorStatusIsAReplyWithItsBody) {
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->status, 404);
     EXPECT_EQ(reply->body, "introuvable");
+}
+
+// A redirect is the server's reply, never followed: the token the request carries would go
+// wherever it points.
+TEST(HttpClient, ARedirectIsTheReplyItself) {
+    for (const int status : {301, 302, 307, 308}) {
+        SCOPED_TRACE(status);
+        ScriptedServer elsewhere({{http_reply(200, "ailleurs")}});
+        const std::string redirect = fmt::format(
+            "HTTP/1.1 {} Redirect\r\nLocation: http://127.0.0.1:{}/api/ready\r\n"
+            "Content-Length: 0\r\n\r\n",
+            status, elsewhere.port());
+        ScriptedServer server({{redirect}});
+        HttpRequest request = request_to(server.port());
+        request.headers = {{"X-Ordovan-Token", "jeton-123"}};
+        const auto reply = send_http_request(request);
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(reply->status, status);
+        EXPECT_TRUE(elsewhere.requests().empty());
+    }
+}
+
+// Only the literal address is ever reached: a name could lead to another server first.
+TEST(HttpClient, AHostNameIsNotResolved) {
+    ScriptedServer server({{http_reply(200, "ok")}});
+    HttpRequest request = request_to(server.port());
+    request.host = "localhost";
+    const auto reply = send_http_request(request);
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_EQ(reply.error().kind, Kind::no_connection);
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST(HttpClient, APortNobodyListensOnGivesNoConnection) {

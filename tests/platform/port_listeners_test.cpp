@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/bound_socket.h"
 #include "support/native_socket.h"
 #include "support/temp_dir.h"
 #include "support/wine.h"
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 using testing::AddressLength;
+using testing::BoundSocket;
 using testing::NativeSocket;
 using testing::no_socket;
 
@@ -37,52 +39,6 @@ ProcessId own_id() { return ::getpid(); }
 // The kernel's name of the process: the program file's, cut to 15 bytes.
 std::string own_program() { return executable_path().value().filename().string().substr(0, 15); }
 #endif
-
-// A TCP socket of this process bound to an address on the port (0: one the system picks),
-// listening or only bound.
-class BoundSocket {
-public:
-    BoundSocket(std::string_view address, bool listening, int port = 0) {
-        const std::string text(address);
-        sockaddr_storage storage{};
-        AddressLength length = 0;
-        if (text.find(':') == std::string::npos) {
-            auto* ipv4 = reinterpret_cast<sockaddr_in*>(&storage);
-            ipv4->sin_family = AF_INET;
-            ipv4->sin_port = htons(static_cast<std::uint16_t>(port));
-            ::inet_pton(AF_INET, text.c_str(), &ipv4->sin_addr);
-            length = sizeof *ipv4;
-        } else {
-            auto* ipv6 = reinterpret_cast<sockaddr_in6*>(&storage);
-            ipv6->sin6_family = AF_INET6;
-            ipv6->sin6_port = htons(static_cast<std::uint16_t>(port));
-            ::inet_pton(AF_INET6, text.c_str(), &ipv6->sin6_addr);
-            length = sizeof *ipv6;
-        }
-        fd_ = testing::open_tcp_socket(storage.ss_family);
-        if (fd_ == no_socket || ::bind(fd_, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
-            (listening && ::listen(fd_, 1) != 0) ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&storage), &length) != 0) {
-            return;
-        }
-        port_ = ntohs(storage.ss_family == AF_INET
-                          ? reinterpret_cast<sockaddr_in*>(&storage)->sin_port
-                          : reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port);
-    }
-    ~BoundSocket() {
-        if (fd_ != no_socket) testing::close_socket(fd_);
-    }
-    BoundSocket(const BoundSocket&) = delete;
-    BoundSocket& operator=(const BoundSocket&) = delete;
-
-    // 0 when the socket could not be set up.
-    int port() const { return port_; }
-    NativeSocket native() const { return fd_; }
-
-private:
-    NativeSocket fd_ = no_socket;
-    int port_ = 0;
-};
 
 TEST(LoopbackPortHolders, EverySocketThatTakesLoopbackConnections) {
     struct Case {
