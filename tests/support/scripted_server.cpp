@@ -86,8 +86,8 @@ ScriptedServer::ScriptedServer(Responder respond, int port)
       port_(listener_.port()),
       thread_([this] { serve(); }) {}
 
-ScriptedServer::ScriptedServer(ScriptedReply reply)
-    : ScriptedServer([reply = std::move(reply)](const ReceivedRequest&) { return reply; }) {}
+ScriptedServer::ScriptedServer(ScriptedReply reply, int port)
+    : ScriptedServer([reply = std::move(reply)](const ReceivedRequest&) { return reply; }, port) {}
 
 ScriptedServer::~ScriptedServer() {
     {

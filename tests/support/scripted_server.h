@@ -45,7 +45,7 @@ public:
     // Listens on the loopback port, or on a free one when `port` is 0.
     explicit ScriptedServer(Responder respond, int port = 0);
     // The same reply to every request.
-    explicit ScriptedServer(ScriptedReply reply);
+    explicit ScriptedServer(ScriptedReply reply, int port = 0);
     ~ScriptedServer();
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
