@@ -2,20 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
-
-#include <httplib.h>
-
+#include <algorithm>
 #include <atomic>
-#include <fstream>
+#include <future>
+#include <optional>
 #include <thread>
 
 #include "platform/diagnostics.h"
-#include "platform/paths.h"
-#include "support/local_server.h"
+#include "support/own_process.h"
 #include "support/recording_shell.h"
 #include "support/scoped_environment.h"
+#include "support/scripted_server.h"
 #include "support/unused_port.h"
+#include "support/wine.h"
 
 namespace ordovan::main {
 namespace {
@@ -23,29 +22,22 @@ namespace {
 namespace fs = std::filesystem;
 using platform::CapturedLines;
 using testing::RecordingShell;
+using testing::ScriptedReply;
+using testing::ScriptedServer;
 using testing::TempDir;
 using testing::write_file;
 
-// Stands in for the backend's HTTP side on a port of its own.
-class ReadyServer {
-public:
-    explicit ReadyServer(std::function<void(httplib::Response&)> answer)
-        : server_([this, answer](httplib::Server& server) {
-              server.Get("/api/ready", [this, answer](const httplib::Request&,
-                                                       httplib::Response& response) {
-                  ++requests;
-                  answer(response);
-              });
-          }),
-          port(server_.port()) {}
-    std::atomic<int> requests{0};
+// What the backend's ready endpoint answers.
+ScriptedReply ready_reply(bool ready) {
+    return {{testing::http_reply(200, ready ? R"({"ready": true})" : R"({"ready": false})")}};
+}
 
-private:
-    testing::LocalServer server_;
-
-public:
-    const int port;
-};
+// How many times the server was asked whether it is ready.
+std::size_t ready_polls(const ScriptedServer& server) {
+    return std::ranges::count_if(server.requests(), [](const testing::ReceivedRequest& request) {
+        return request.method() == "GET" && request.target() == "/api/ready";
+    });
+}
 
 LaunchTimings fast_timings() {
     LaunchTimings timings;
@@ -110,7 +102,8 @@ protected:
         return shell.recording_window(label);
     }
 
-    // A backend that records its environment and folder, then stays up until ended.
+    // A backend that records its environment and folder, then stays up until ended. A shell
+    // script: on Windows it is found, never run.
     void install_backend(const std::string& relative) {
         write_file(app / relative,
                    "#!/bin/sh\n"
@@ -125,19 +118,29 @@ protected:
     // A backend that runs but never answers: what the wait watches besides the replies.
     void record_running_backend() {
         std::scoped_lock lock(slot.lock);
-        slot.process = platform::Process::start({.program = "sleep", .arguments = {"600"}}).value();
+        slot.process = platform::Process::start(
+                           {.program = PROCESS_TEST_CHILD, .arguments = {"sleep-ms", "600000"}})
+                           .value();
     }
 
+    // No backend was left running, the main window was left alone and the splash stays.
+    void expect_nothing_started(const testing::RecordingWindow& splash,
+                                const testing::RecordingWindow& main_window) {
+        std::scoped_lock lock(slot.lock);
+        EXPECT_FALSE(slot.process.has_value());
+        EXPECT_TRUE(main_window.actions().empty());
+        EXPECT_FALSE(splash.closed());
+    }
+
+#ifndef _WIN32
     // The demo backend as the launcher's backend, answering on a free port of its own.
     void install_demo_backend(const std::string& relative) {
-        {
-            const testing::LocalServer reserve([](httplib::Server&) {});
-            settings.endpoint.port = reserve.port();
-        }
+        settings.endpoint.port = testing::free_port();
         write_file(app / relative, fmt::format("#!/bin/sh\nexec '{}' --port {}\n",
                                                ORDOVAN_DEMO_BACKEND, settings.endpoint.port));
         fs::permissions(app / relative, fs::perms::owner_all);
     }
+#endif
 
     void TearDown() override {
         std::scoped_lock lock(slot.lock);
@@ -149,8 +152,8 @@ protected:
 };
 
 TEST_F(Launcher, NeverReadyGivesUpAfterEveryAttempt) {
-    ReadyServer server([](httplib::Response& r) { r.set_content(R"({"ready": false})", "application/json"); });
-    settings.endpoint.port = server.port;
+    const ScriptedServer server(ready_reply(false));
+    settings.endpoint.port = server.port();
     auto splash = window("splashscreen");
     record_running_backend();
     CapturedLines lines;
@@ -159,7 +162,7 @@ TEST_F(Launcher, NeverReadyGivesUpAfterEveryAttempt) {
 
     ASSERT_FALSE(ready.has_value());
     EXPECT_EQ(ready.error(), "Le serveur n'a pas pu démarrer dans le temps imparti");
-    EXPECT_EQ(server.requests, 40);
+    EXPECT_EQ(ready_polls(server), 40u);
     const auto events = events_of(*splash);
     ASSERT_EQ(events.size(), 40u);
     EXPECT_EQ(events.front(), R"x(loading-status:"Démarrage du serveur... (1/40)")x");
@@ -178,11 +181,10 @@ TEST_F(Launcher, NeverReadyGivesUpAfterEveryAttempt) {
 
 TEST_F(Launcher, ReadyAtTheThirdAttempt) {
     std::atomic<int> asked{0};
-    ReadyServer server([&](httplib::Response& r) {
-        r.status = ++asked < 3 ? 503 : 200;
-        r.set_content(R"({"ready": true})", "application/json");
+    const ScriptedServer server([&](const testing::ReceivedRequest&) {
+        return ScriptedReply{{testing::http_reply(++asked < 3 ? 503 : 200, R"({"ready": true})")}};
     });
-    settings.endpoint.port = server.port;
+    settings.endpoint.port = server.port();
     auto splash = window("splashscreen");
     record_running_backend();
     ASSERT_TRUE(wait_for_server(settings, *splash, slot).has_value());
@@ -201,27 +203,18 @@ TEST_F(Launcher, RefusedConnectionsCountAsNotReady) {
 // While nobody listens, the pause after an attempt watches the port: a backend that opens it
 // meanwhile is asked then, not after the rest of the pause.
 TEST_F(Launcher, APortOpenedDuringThePauseIsAskedAtOnce) {
-    {
-        const testing::LocalServer reserve([](httplib::Server&) {});
-        settings.endpoint.port = reserve.port();
-    }
+    const int port = testing::free_port();
+    settings.endpoint.port = port;
     settings.timings.pause_after_attempt = std::chrono::seconds(5);
     auto splash = window("splashscreen");
     record_running_backend();
-    httplib::Server late;
-    late.Get("/api/ready", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(R"({"ready": true})", "application/json");
-    });
-    std::atomic<bool> listen_returned{false};
-    std::thread opening([&] {
+    std::optional<ScriptedServer> late;
+    std::thread opening([&late, port] {
         std::this_thread::sleep_for(milliseconds(100));
-        late.listen("127.0.0.1", settings.endpoint.port);
-        listen_returned = true;
+        late.emplace(ready_reply(true), port);
     });
 
     const auto ready = wait_for_server(settings, *splash, slot);
-    while (!late.is_running() && !listen_returned) std::this_thread::sleep_for(milliseconds(5));
-    late.stop();
     opening.join();
 
     ASSERT_TRUE(ready.has_value()) << ready.error();
@@ -230,11 +223,12 @@ TEST_F(Launcher, APortOpenedDuringThePauseIsAskedAtOnce) {
 }
 
 TEST_F(Launcher, ABackendThatEndsStopsTheWaitAtOnce) {
-    ReadyServer server([](httplib::Response& r) { r.set_content(R"({"ready": false})", "application/json"); });
-    settings.endpoint.port = server.port;
+    const ScriptedServer server(ready_reply(false));
+    settings.endpoint.port = server.port();
     auto splash = window("splashscreen");
     platform::Process ending =
-        platform::Process::start({.program = "/bin/sh", .arguments = {"-c", "exit 3"}}).value();
+        platform::Process::start({.program = PROCESS_TEST_CHILD, .arguments = {"exit", "3"}})
+            .value();
     const platform::ProcessId ended_id = ending.id();
     while (platform::process_running(ended_id)) std::this_thread::sleep_for(milliseconds(5));
     slot.process = std::move(ending);
@@ -244,12 +238,62 @@ TEST_F(Launcher, ABackendThatEndsStopsTheWaitAtOnce) {
 
     ASSERT_FALSE(ready.has_value());
     EXPECT_EQ(ready.error(), "Le serveur s'est arrêté pendant son démarrage (code de sortie 3)");
-    EXPECT_EQ(server.requests, 0);
+    EXPECT_EQ(ready_polls(server), 0u);
     EXPECT_FALSE(slot.process.has_value());  // nothing of it is left to stop
     ASSERT_FALSE(lines.output().empty());
     EXPECT_TRUE(lines.output().back().ends_with("wait_for_server: backend_exited attempt=1"))
         << lines.output().back();
 }
+
+TEST_F(Launcher, FailuresAreShownOnTheSplashAndStartNothing) {
+    auto splash = window("splashscreen");
+    auto main_window = window("main");
+    {
+        // No backend anywhere.
+        CapturedLines lines;
+        fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard", &slot});
+        EXPECT_EQ(events_of(*splash).back(),
+                  "loading-error:" + platform::Json("Impossible de démarrer le serveur: Backend "
+                                                    "introuvable (ni standalone ni onefile) dans " +
+                                                    app.path().string())
+                                         .dump());
+        EXPECT_EQ(lines.output().back(), "Erreur au lancement de FastAPI: Backend introuvable (ni "
+                                         "standalone ni onefile) dans " + app.path().string());
+    }
+    {
+        // A single-file backend whose digest does not match.
+        install_backend("be");
+        write_file(app / "backend.manifest.json", R"({"sha256": "00"})");
+        fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard", &slot});
+        EXPECT_TRUE(events_of(*splash).back().starts_with(
+            R"(loading-error:"[Integrity] HASH INVALIDE)"));
+        EXPECT_FALSE(fs::exists(app / "started.txt"));
+    }
+    expect_nothing_started(*splash, *main_window);
+}
+
+// Whoever else holds the port before the backend starts: the error names the port and the
+// holder, and no backend starts.
+TEST_F(Launcher, AStrangerOnThePortBeforeTheStartGetsNothing) {
+    if (testing::running_under_wine()) GTEST_SKIP() << testing::wine_names_no_port_holder;
+    auto splash = window("splashscreen");
+    auto main_window = window("main");
+    install_backend("binaries/backend/be-triple");
+    const ScriptedServer stranger(ready_reply(true));
+    settings.endpoint.port = stranger.port();
+    CapturedLines lines;
+
+    fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard", &slot});
+
+    const std::string text = testing::port_held_by_this_program(stranger.port());
+    EXPECT_EQ(events_of(*splash).back(), "loading-error:" + platform::Json(text).dump());
+    EXPECT_EQ(lines.output().back(), "Erreur au lancement de FastAPI: " + text);
+    EXPECT_FALSE(fs::exists(app / "started.txt"));
+    expect_nothing_started(*splash, *main_window);
+}
+
+// ---- backends that run: shell scripts and the demo backend, POSIX programs ----
+#ifndef _WIN32
 
 TEST_F(Launcher, StartsTheBackendWithItsEnvironmentInItsFolder) {
     install_backend("binaries/backend/be-triple");
@@ -347,90 +391,29 @@ TEST_F(Launcher, HandOverFromSplashToMainWindow) {
                          "fastapi_thread: navigate_eval_ok", "fastapi_thread: main_window_shown"}));
 }
 
-// Whoever else holds the port, before the backend starts or once it answers ready: the error
-// names the port and the holder, the main window is left alone and no backend stays.
-TEST_F(Launcher, AnotherProgramOnThePortGetsNothing) {
+// Once our backend runs, a stranger answers ready for it: the error names the port and the
+// holder, and the backend is ended.
+TEST_F(Launcher, AStrangerAnsweringForOurBackendGetsNothing) {
     auto splash = window("splashscreen");
     auto main_window = window("main");
-    const std::string holder =
-        fmt::format(" : {} (processus {})",
-                    platform::executable_path().value().filename().string().substr(0, 15),
-                    ::getpid());
-    {
-        // Before the start: no backend is started.
-        install_backend("binaries/backend/be-triple");
-        ReadyServer server([](httplib::Response& r) { r.set_content(R"({"ready": true})", "application/json"); });
-        settings.endpoint.port = server.port;
-        CapturedLines lines;
+    install_backend("binaries/backend/be-triple");
+    const int port = testing::free_port();
+    settings.endpoint.port = port;
+    settings.timings.ready_attempts = 10'000;
+    CapturedLines lines;
+    std::thread launcher([&] {
         fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard", &slot});
-        const std::string text =
-            fmt::format("Le port {} est occupé par un autre programme{}", server.port, holder);
-        EXPECT_EQ(events_of(*splash).back(), "loading-error:" + platform::Json(text).dump());
-        EXPECT_EQ(lines.output().back(), "Erreur au lancement de FastAPI: " + text);
-        EXPECT_FALSE(fs::exists(app / "started.txt"));
-    }
+    });
+    EXPECT_TRUE(testing::wait_for_file(app / "started.txt"));
     {
-        // Once our backend runs, a stranger answers ready for it.
-        install_backend("binaries/backend/be-triple");
-        int port = 0;
-        {
-            const testing::LocalServer reserve([](httplib::Server&) {});
-            port = reserve.port();
-        }
-        settings.endpoint.port = port;
-        settings.timings.ready_attempts = 10'000;
-        CapturedLines lines;
-        std::thread launcher([&] {
-            fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard", &slot});
-        });
-        EXPECT_TRUE(testing::wait_for_file(app / "started.txt"));
-        httplib::Server stranger;
-        stranger.Get("/api/ready", [](const httplib::Request&, httplib::Response& r) {
-            r.set_content(R"({"ready": true})", "application/json");
-        });
-        std::thread serving([&] { stranger.listen("127.0.0.1", port); });
+        const ScriptedServer stranger(ready_reply(true), port);
         launcher.join();
-        stranger.stop();
-        serving.join();
-        const std::string text =
-            fmt::format("Le port {} est occupé par un autre programme{}", port, holder);
-        EXPECT_EQ(events_of(*splash).back(), "loading-error:" + platform::Json(text).dump());
-        EXPECT_EQ(lines.output().back(), "Erreur au démarrage du serveur: " + text);
     }
-    std::scoped_lock lock(slot.lock);
-    EXPECT_FALSE(slot.process.has_value());
-    EXPECT_TRUE(main_window->actions().empty());
-    EXPECT_FALSE(splash->closed());
-}
 
-TEST_F(Launcher, FailuresAreShownOnTheSplashAndStartNothing) {
-    auto splash = window("splashscreen");
-    auto main_window = window("main");
-    {
-        // No backend anywhere.
-        CapturedLines lines;
-        fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard", &slot});
-        EXPECT_EQ(events_of(*splash).back(),
-                  "loading-error:" + platform::Json("Impossible de démarrer le serveur: Backend "
-                                                    "introuvable (ni standalone ni onefile) dans " +
-                                                    app.path().string())
-                                         .dump());
-        EXPECT_EQ(lines.output().back(), "Erreur au lancement de FastAPI: Backend introuvable (ni "
-                                         "standalone ni onefile) dans " + app.path().string());
-    }
-    {
-        // A single-file backend whose digest does not match.
-        install_backend("be");
-        write_file(app / "backend.manifest.json", R"({"sha256": "00"})");
-        fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard", &slot});
-        EXPECT_TRUE(events_of(*splash).back().starts_with(
-            R"(loading-error:"[Integrity] HASH INVALIDE)"));
-        EXPECT_FALSE(fs::exists(app / "started.txt"));
-    }
-    std::scoped_lock lock(slot.lock);
-    EXPECT_FALSE(slot.process.has_value());
-    EXPECT_TRUE(main_window->actions().empty());
-    EXPECT_FALSE(splash->closed());
+    const std::string text = testing::port_held_by_this_program(port);
+    EXPECT_EQ(events_of(*splash).back(), "loading-error:" + platform::Json(text).dump());
+    EXPECT_EQ(lines.output().back(), "Erreur au démarrage du serveur: " + text);
+    expect_nothing_started(*splash, *main_window);
 }
 
 TEST_F(Launcher, NavigationFailureKeepsTheSplash) {
@@ -443,6 +426,8 @@ TEST_F(Launcher, NavigationFailureKeepsTheSplash) {
               R"(loading-error:"Echec de navigation vers le backend : no page")");
     EXPECT_FALSE(splash->closed());
 }
+
+#endif
 
 }  // namespace
 }  // namespace ordovan::main

@@ -2,20 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <httplib.h>
-
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "platform/http_client.h"
-#include "platform/paths.h"
+#include "platform/port_listeners.h"
 #include "platform/process.h"
-#include "support/local_server.h"
+#include "support/own_process.h"
+#include "support/scripted_server.h"
 #include "support/temp_dir.h"
+#include "support/wine.h"
+
+#ifndef _WIN32
+#include <csignal>
+#endif
 
 namespace ordovan::main {
 namespace {
@@ -24,58 +26,44 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::Process;
 using platform::ProcessId;
+using testing::own_process_id;
 
-// The name the kernel keeps for this test program (at most 15 characters).
-std::string this_program() {
-    return platform::executable_path().value().filename().string().substr(0, 15);
-}
-
-ProcessId this_process() {
-    return static_cast<ProcessId>(::getpid());
-}
-
-// A server of this test program: a stranger to any backend the test starts.
-testing::LocalServer foreign_server() {
-    return testing::LocalServer([](httplib::Server& server) {
-        server.Get("/api/ready", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(R"({"ready": true})", "application/json");
-        });
-    });
+// What a server of this test program answers: a stranger to any backend the test starts.
+testing::ScriptedReply ready_reply() {
+    return {{testing::http_reply(200, R"({"ready": true})")}};
 }
 
 Process sleeper() {
-    return Process::start({.program = "sleep", .arguments = {"600"}}).value();
+    return Process::start({.program = PROCESS_TEST_CHILD, .arguments = {"sleep-ms", "600000"}})
+        .value();
 }
 
-std::string foreign_text(int port) {
-    return fmt::format("Le port {} est occupé par un autre programme : {} (processus {})", port,
-                       this_program(), this_process());
+void end(Process& process) {
+    (void)process.kill();
+    (void)process.wait();
 }
 
 TEST(BackendPort, EveryHolderMustBeInTheBackendsTree) {
-    const testing::LocalServer server = foreign_server();
+    if (testing::running_under_wine()) GTEST_SKIP() << testing::wine_names_no_port_holder;
+    const testing::ScriptedServer server(ready_reply());
     Process backend = sleeper();
 
     EXPECT_EQ(check_port_is_backends(server.port(), backend.id()).error(),
-              foreign_text(server.port()));
+              testing::port_held_by_this_program(server.port()));
     // The holder is the tree's root itself.
-    EXPECT_TRUE(check_port_is_backends(server.port(), this_process()).has_value());
+    EXPECT_TRUE(check_port_is_backends(server.port(), own_process_id()).has_value());
 
     BackendProcess slot;
-    EXPECT_EQ(check_backend_holds_port(slot, server.port()).error(), foreign_text(server.port()));
-    slot.process = std::move(backend);
-    (void)slot.process->kill();
-    (void)slot.process->wait();
+    EXPECT_EQ(check_backend_holds_port(slot, server.port()).error(),
+              testing::port_held_by_this_program(server.port()));
+    end(backend);
 }
 
 // A request checks whom its own connection reached, whatever held the port a moment before:
 // a stranger gets nothing of it, not even the request line.
 TEST(BackendPort, ARequestGoesOnlyToTheBackendItsConnectionReached) {
-    std::atomic<int> received = 0;
-    const testing::LocalServer stranger([&](httplib::Server& server) {
-        server.Get("/api/local/api-access-config",
-                   [&](const httplib::Request&, httplib::Response&) { ++received; });
-    });
+    if (testing::running_under_wine()) GTEST_SKIP() << testing::wine_names_no_port_holder;
+    const testing::ScriptedServer stranger(testing::ScriptedReply{{testing::http_reply(200, "")}});
     BackendProcess slot;
     slot.process = sleeper();
     const platform::HttpRequest request{
@@ -90,13 +78,12 @@ TEST(BackendPort, ARequestGoesOnlyToTheBackendItsConnectionReached) {
     const auto refused = platform::send_http_request(request);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().kind, platform::HttpFailure::Kind::peer_refused);
-    EXPECT_EQ(refused.error().refusal, foreign_text(stranger.port()));
-    (void)slot.process->kill();
-    (void)slot.process->wait();
+    EXPECT_EQ(refused.error().refusal, testing::port_held_by_this_program(stranger.port()));
+    end(*slot.process);
 
     // The same request when the server is the backend's own (here: this program is the root).
     slot.process.reset();
-    EXPECT_EQ(received.load(), 0);
+    EXPECT_TRUE(stranger.requests().empty());
     const auto ours = platform::send_http_request(
         {.host = "127.0.0.1",
          .port = stranger.port(),
@@ -110,15 +97,16 @@ TEST(BackendPort, ARequestGoesOnlyToTheBackendItsConnectionReached) {
              if (holders && holders->empty()) {
                  holders = platform::loopback_port_holders(ends.remote_port);
              }
-             if (!holders || holders->size() != 1 || holders->front().id != this_process()) {
+             if (!holders || holders->size() != 1 || holders->front().id != own_process_id()) {
                  return std::unexpected("not this program");
              }
              return {};
          }});
     EXPECT_TRUE(ours.has_value()) << ours.error().refusal;
-    EXPECT_EQ(received.load(), 1);
+    EXPECT_EQ(stranger.requests().size(), 1u);
 }
 
+#ifndef _WIN32
 // Any process of the session may join the backend's group; it is still a stranger.
 TEST(BackendPort, AProcessThatJoinsTheBackendsGroupIsAStranger) {
     testing::TempDir temp;
@@ -140,16 +128,15 @@ TEST(BackendPort, AProcessThatJoinsTheBackendsGroupIsAStranger) {
         check_port_is_backends(port, backend.id()).error(),
         fmt::format("Le port {} est occupé par un autre programme : {} (processus {})", port,
                     fs::path(PROCESS_TEST_CHILD).filename().string().substr(0, 15), intruder.id()));
-    for (Process* process : {&intruder, &backend}) {
-        (void)process->kill();
-        (void)process->wait();
-    }
+    end(intruder);
+    end(backend);
 }
+#endif
 
 TEST(BackendPort, NobodyOnThePortPasses) {
     int port = 0;
     {
-        const testing::LocalServer gone = foreign_server();
+        const testing::ScriptedServer gone(ready_reply());
         port = gone.port();
     }
     BackendProcess slot;
@@ -158,23 +145,32 @@ TEST(BackendPort, NobodyOnThePortPasses) {
 }
 
 TEST(BackendPort, AStrangerIsNeverSweptOffThePort) {
-    const testing::LocalServer server = foreign_server();
+    if (testing::running_under_wine()) GTEST_SKIP() << testing::wine_names_no_port_holder;
+    const testing::ScriptedServer server(ready_reply());
     // Even under one of the backend's names, only processes the sweep would end count as ours;
     // this one is not ours to end.
     const auto freed = free_port_of_leftover_backends(server.port(), {"ordovan_backend-x", "b"},
                                                       fs::current_path());
-    EXPECT_EQ(freed.error(), foreign_text(server.port()));
-    EXPECT_EQ(httplib::Client("127.0.0.1", server.port()).Get("/api/ready")->status, 200);
+    EXPECT_EQ(freed.error(), testing::port_held_by_this_program(server.port()));
+    const auto still_there = platform::send_http_request({.host = "127.0.0.1",
+                                                          .port = server.port(),
+                                                          .method = "GET",
+                                                          .path = "/api/ready",
+                                                          .limits = {2s, 2s, 2s, {}}});
+    ASSERT_TRUE(still_there.has_value());
+    EXPECT_EQ(still_there->status, 200);
 }
 
+#ifndef _WIN32
+// The demo backend is a POSIX program.
 TEST(BackendPort, ALeftoverBackendOfOursIsSweptOffThePort) {
     testing::TempDir app;
     // A unique name, so that the sweep ends this test's victim only.
-    const std::string name = fmt::format("stale-backend-{}", ::getpid());
+    const std::string name = fmt::format("stale-backend-{}", own_process_id());
     fs::copy_file(ORDOVAN_DEMO_BACKEND, app / name);
     int port = 0;
     {
-        const testing::LocalServer reserve = foreign_server();
+        const testing::ScriptedServer reserve(ready_reply());
         port = reserve.port();
     }
     Process stale = Process::start({.program = app / name,
@@ -193,6 +189,7 @@ TEST(BackendPort, ALeftoverBackendOfOursIsSweptOffThePort) {
     EXPECT_TRUE(platform::loopback_port_holders(port).value().empty());
     EXPECT_EQ(stale.wait(), 128 + SIGKILL);
 }
+#endif
 
 }  // namespace
 }  // namespace ordovan::main

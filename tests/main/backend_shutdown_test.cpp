@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <httplib.h>
-
-#include <mutex>
 #include <random>
 #include <thread>
 
 #include "platform/diagnostics.h"
 #include "platform/process.h"
 #include "support/bound_socket.h"
-#include "support/local_server.h"
+#include "support/scripted_server.h"
 #include "support/temp_dir.h"
 #include "support/unused_port.h"
 
@@ -23,35 +20,38 @@ using platform::CapturedLines;
 using platform::Process;
 using testing::TempDir;
 
-// The two headers of a shutdown request: who sends it, and the run's token.
-struct ShutdownHeaders {
-    std::string source;
-    std::string token;
-    bool operator==(const ShutdownHeaders&) const = default;
+// A request as the backend sees it: its line, who sends it, and the run's token.
+struct SeenRequest {
+    std::string line;
+    std::optional<std::string> source;
+    std::optional<std::string> token;
+    bool operator==(const SeenRequest&) const = default;
 };
 
-// Records the shutdown requests it receives.
+// Records the requests it receives, and answers each as the backend does a shutdown request.
 class ShutdownServer {
 public:
-    std::vector<ShutdownHeaders> requests() {
-        std::scoped_lock lock(mutex_);
-        return requests_;
+    std::vector<SeenRequest> requests() const {
+        std::vector<SeenRequest> seen;
+        for (const testing::ReceivedRequest& request : server_.requests()) {
+            seen.push_back({request.method() + " " + request.target(),
+                            request.header("X-Ordovan-Source"), request.header("X-Ordovan-Token")});
+        }
+        return seen;
     }
 
 private:
-    std::mutex mutex_;
-    std::vector<ShutdownHeaders> requests_;
-    testing::LocalServer server_{[this](httplib::Server& server) {
-        server.Post("/api/shutdown", [this](const httplib::Request& request, httplib::Response&) {
-            std::scoped_lock lock(mutex_);
-            requests_.push_back({request.get_header_value("X-Ordovan-Source"),
-                                 request.get_header_value("X-Ordovan-Token")});
-        });
-    }};
+    testing::ScriptedServer server_{testing::ScriptedReply{{testing::http_reply(200, "")}}};
 
 public:
     const int port = server_.port();
 };
+
+#ifdef _WIN32
+constexpr std::string_view program_suffix = ".exe";
+#else
+constexpr std::string_view program_suffix{};
+#endif
 
 // Victims for the sweep: copies of the test child under names no other program has.
 class Victims {
@@ -60,7 +60,9 @@ public:
         std::random_device seed;
         suffix_ = std::to_string(seed());
     }
-    std::string unique(std::string_view base) { return std::string(base) + "-" + suffix_; }
+    std::string unique(std::string_view base) {
+        return std::string(base) + "-" + suffix_ + std::string(program_suffix);
+    }
 
     Process start(const std::string& name, const fs::path& working_dir,
                   std::vector<std::string> words = {}) {
@@ -110,28 +112,34 @@ protected:
 TEST_F(StopBackend, PoliteRequestThenTheProcessThenTheSweep) {
     slot.process = victims.start(settings.names.short_name, app.path());
     const platform::ProcessId recorded = slot.process->id();
-    Process same_name = victims.start(settings.names.short_name, victims.dir());
-    Process triple_name = victims.start(settings.names.triple, victims.dir());
-    Process other_name = victims.start(victims.unique("not-the-backend"), victims.dir());
+    std::vector<Process> swept;
+    std::vector<Process> spared;
+    swept.push_back(victims.start(settings.names.short_name, victims.dir()));
+    swept.push_back(victims.start(settings.names.triple, victims.dir()));
+    spared.push_back(victims.start(victims.unique("not-the-backend"), victims.dir()));
+#ifndef _WIN32
+    // Python servers of the application folder. On Windows the sweep knows them by the
+    // interpreter's own file name, which no victim of a test may take.
     const std::string python = victims.unique("python3");
-    Process our_server = victims.start(python, app.path(), {"-m", "uvicorn", "main:app"});
-    Process stranger_server = victims.start(python, victims.dir(), {"-m", "uvicorn", "main:app"});
-    Process not_a_server = victims.start(python, app.path(), {"-m", "http.server"});
+    swept.push_back(victims.start(python, app.path(), {"-m", "uvicorn", "main:app"}));
+    spared.push_back(victims.start(python, victims.dir(), {"-m", "uvicorn", "main:app"}));
+    spared.push_back(victims.start(python, app.path(), {"-m", "http.server"}));
+#endif
     CapturedLines lines;
 
     stop_backend(slot, settings);
 
-    const std::vector<ShutdownHeaders> asked{{"desktop-close", "the-runs-token"}};
+    const std::vector<SeenRequest> asked{{"POST /api/shutdown", "desktop-close", "the-runs-token"}};
     EXPECT_EQ(server.requests(), asked);
     EXPECT_FALSE(slot.process.has_value());
     EXPECT_FALSE(platform::process_running(recorded));
-    EXPECT_TRUE(ended(same_name));
-    EXPECT_TRUE(ended(triple_name));
-    EXPECT_TRUE(ended(our_server));
-    for (Process* survivor : {&other_name, &stranger_server, &not_a_server}) {
-        EXPECT_TRUE(platform::process_running(survivor->id()));
-        (void)survivor->kill();
-        (void)survivor->wait();
+    for (Process& process : swept) {
+        EXPECT_TRUE(ended(process));
+    }
+    for (Process& survivor : spared) {
+        EXPECT_TRUE(platform::process_running(survivor.id()));
+        (void)survivor.kill();
+        (void)survivor.wait();
     }
     EXPECT_EQ(lines.output(), std::vector<std::string>{"[App] Backend arrêté"});
 }
@@ -160,7 +168,7 @@ TEST_F(StopBackend, AListenerOnTheOtherLoopbackNeverTakesTheRequest) {
     if (silent.port() == 0) GTEST_SKIP() << "no IPv6 loopback here";
     slot.process = victims.start(settings.names.short_name, app.path());
     stop_backend(slot, settings);
-    const std::vector<ShutdownHeaders> asked{{"desktop-close", "the-runs-token"}};
+    const std::vector<SeenRequest> asked{{"POST /api/shutdown", "desktop-close", "the-runs-token"}};
     EXPECT_EQ(server.requests(), asked);
 }
 
@@ -179,10 +187,9 @@ TEST_F(StopBackend, CrashedBackendAndNoServerStillSweep) {
 TEST_F(StopBackend, BackendThatEndsWhenAskedEndsTheWait) {
     slot.process = victims.start(settings.names.short_name, app.path());
     const platform::ProcessId backend = slot.process->id();
-    const testing::LocalServer polite([backend](httplib::Server& routes) {
-        routes.Post("/api/shutdown", [backend](const httplib::Request&, httplib::Response&) {
-            (void)platform::kill_process_tree(backend);
-        });
+    const testing::ScriptedServer polite([backend](const testing::ReceivedRequest&) {
+        (void)platform::kill_process_tree(backend);
+        return testing::ScriptedReply{{testing::http_reply(200, "")}};
     });
     settings.endpoint.port = polite.port();
     settings.grace = std::chrono::minutes(10);

@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <csignal>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -19,13 +17,8 @@
 #include "ombrel/text.h"
 #include "ombrel_fixture.h"
 #include "platform/process.h"
-
-#ifndef _WIN32
-#include <httplib.h>
-
-#include "support/local_server.h"
+#include "support/scripted_server.h"
 #include "support/unused_port.h"
-#endif
 
 namespace ordovan::ombrel::testing {
 namespace {
@@ -138,54 +131,22 @@ TEST_F(ModelRun, ABuildThatWritesNothing) {
 #endif
 
 // ---- the Davaz service ----
-// POSIX only: the fake backend serves through cpp-httplib's server, which has no Windows build
-// on the build machine. The client under it is tested on both (platform/http_client_test).
-#ifndef _WIN32
 
-// A backend whose Davaz endpoint answers with a chosen status, or evaluates the model as the
-// demo backend does when none is chosen; it records what it was sent.
-class FakeDavaz {
-public:
-    explicit FakeDavaz(std::optional<int> status = std::nullopt, std::string body = "")
-        : status_(status), body_(std::move(body)) {}
+using ::ordovan::testing::http_reply;
+using ::ordovan::testing::ReceivedRequest;
+using ::ordovan::testing::ScriptedReply;
+using ::ordovan::testing::ScriptedServer;
 
-    int port() const { return server_.port(); }
-    std::vector<httplib::Request> requests() const {
-        std::lock_guard guard(lock_);
-        return requests_;
-    }
-
-private:
-    void answer(const httplib::Request& request, httplib::Response& response) {
-        {
-            std::lock_guard guard(lock_);
-            requests_.push_back(request);
-        }
-        if (status_) {
-            response.status = *status_;
-            response.set_content(body_, "text/plain");
-            return;
-        }
-        const auto lowered = nlohmann::ordered_json::parse(request.body, nullptr, false);
-        const auto outcome = demo::ombrel::run_lowered_model(lowered);
-        response.status = outcome.failure ? 422 : 200;
-        response.set_content(demo::ombrel::results_document(outcome).dump(), "application/json");
-    }
-
-    std::optional<int> status_;
-    std::string body_;
-    mutable std::mutex lock_;
-    std::vector<httplib::Request> requests_;
-    ::ordovan::testing::LocalServer server_{[this](httplib::Server& server) {
-        server.Post("/api/nexus/ombrel/run",
-                    [this](const httplib::Request& request, httplib::Response& response) {
-                        answer(request, response);
-                    });
-    }};
-};
+// The backend's Davaz endpoint as the demo backend answers: the model evaluated.
+ScriptedReply evaluated(const ReceivedRequest& request) {
+    const auto lowered = nlohmann::ordered_json::parse(request.body, nullptr, false);
+    const auto outcome = demo::ombrel::run_lowered_model(lowered);
+    return {
+        {http_reply(outcome.failure ? 422 : 200, demo::ombrel::results_document(outcome).dump())}};
+}
 
 TEST_F(ModelRun, DavazRunsTheLoweredModelAsTheToolWroteIt) {
-    FakeDavaz davaz;
+    const ScriptedServer davaz(evaluated);
     backend_port = davaz.port();
     const Answer answer = call(
         "ombrel_executer", run_arguments(46, model, {{"moteur", "nexus"}, {"conserver", true}}));
@@ -196,9 +157,11 @@ TEST_F(ModelRun, DavazRunsTheLoweredModelAsTheToolWroteIt) {
 
     const auto requests = davaz.requests();
     ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method(), "POST");
+    EXPECT_EQ(requests[0].target(), "/api/nexus/ombrel/run");
     EXPECT_EQ(requests[0].body, read_file(folder_of(46) / "modele.ombrelir.json"));
-    EXPECT_EQ(requests[0].get_header_value("Content-Type"), "application/json");
-    EXPECT_FALSE(requests[0].has_header("X-Ordovan-Token"));
+    EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
+    EXPECT_FALSE(requests[0].header("X-Ordovan-Token").has_value());
     // The results are the body as sent, and the same as the tool's own engine gives.
     const std::string results = answer.value["resultats"];
     EXPECT_EQ(results, R"({"status":"ok","results":{"a":2.0,"b":6.0}})");
@@ -209,20 +172,12 @@ TEST_F(ModelRun, DavazRunsTheLoweredModelAsTheToolWroteIt) {
 TEST(Davaz, OneDeadlineBoundsTheWholeRequest) {
     // Each byte comes well within any per-read time-out; only a deadline for the whole
     // request ends it.
-    std::atomic<bool> test_over = false;
-    ::ordovan::testing::LocalServer trickling{[&](httplib::Server& server) {
-        server.Post("/api/nexus/ombrel/run", [&](const httplib::Request&,
-                                                  httplib::Response& response) {
-            response.set_chunked_content_provider(
-                "application/json", [&](std::size_t, httplib::DataSink& sink) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                    return !test_over && sink.write(" ", 1);
-                });
-        });
-    }};
-    const auto outcome =
-        run_on_davaz({"127.0.0.1", trickling.port(), std::chrono::milliseconds(400)}, "{}");
-    test_over = true;
+    ScriptedReply trickle{{"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                           "Transfer-Encoding: chunked\r\n\r\n"},
+                          50ms};
+    trickle.chunks.resize(1000, "1\r\n \r\n");
+    const ScriptedServer trickling(trickle);
+    const auto outcome = run_on_davaz({"127.0.0.1", trickling.port(), 400ms}, "{}");
     EXPECT_EQ(outcome.error(),
               fmt::format("Davaz est injoignable : error sending request for url "
                           "(http://127.0.0.1:{}/api/nexus/ombrel/run): no complete reply before "
@@ -233,7 +188,7 @@ TEST(Davaz, OneDeadlineBoundsTheWholeRequest) {
 TEST_F(ModelRun, DavazErrorStatusesBecomeCodes) {
     const std::pair<int, int> statuses[] = {{400, 1}, {422, 1}, {499, 1}, {500, 3}, {503, 3}};
     for (const auto& [status, code] : statuses) {
-        FakeDavaz davaz(status, "modèle refusé");
+        const ScriptedServer davaz({{http_reply(status, "modèle refusé")}});
         backend_port = davaz.port();
         const Answer answer =
             call("ombrel_executer", run_arguments(48, model, {{"moteur", "nexus"}}));
@@ -256,13 +211,11 @@ TEST_F(ModelRun, DavazThatCannotBeReachedOrRead) {
         EXPECT_TRUE(answer.error.starts_with("Davaz est injoignable : ")) << answer;
         EXPECT_TRUE(fs::exists(folder_of(49) / "modele.ombrelir.json"));
     }
-    FakeDavaz garbled(200, "r\xE9sultats");
+    const ScriptedServer garbled({{http_reply(200, "r\xE9sultats")}});
     backend_port = garbled.port();
     const Answer answer = call("ombrel_executer", run_arguments(50, model, {{"moteur", "nexus"}}));
     EXPECT_EQ(answer.error, "Réponse de Davaz illisible : stream did not contain valid UTF-8");
 }
-
-#endif
 
 // ---- interruption ----
 

@@ -2,20 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
 
-#include "platform/paths.h"
 #include "support/bound_socket.h"
 #include "support/native_socket.h"
+#include "support/own_process.h"
 #include "support/temp_dir.h"
 #include "support/wine.h"
 
@@ -29,16 +23,7 @@ using testing::AddressLength;
 using testing::BoundSocket;
 using testing::NativeSocket;
 using testing::no_socket;
-
-#ifdef _WIN32
-ProcessId own_id() { return GetCurrentProcessId(); }
-// The name of the program file as the process table gives it.
-std::string own_program() { return executable_path().value().filename().string(); }
-#else
-ProcessId own_id() { return ::getpid(); }
-// The kernel's name of the process: the program file's, cut to 15 bytes.
-std::string own_program() { return executable_path().value().filename().string().substr(0, 15); }
-#endif
+using testing::own_process_id;
 
 TEST(LoopbackPortHolders, EverySocketThatTakesLoopbackConnections) {
     struct Case {
@@ -55,7 +40,7 @@ TEST(LoopbackPortHolders, EverySocketThatTakesLoopbackConnections) {
 #ifndef _WIN32  // IPv6 sockets take IPv4 connections by default on Linux only
     cases.push_back({"::ffff:127.0.0.1", true, true});
 #endif
-    const std::string me = own_program();
+    const std::string me = testing::own_program_name();
     for (const Case& c : cases) {
         const BoundSocket socket(c.address, c.listening);
         ASSERT_NE(socket.port(), 0) << c.address;
@@ -67,7 +52,7 @@ TEST(LoopbackPortHolders, EverySocketThatTakesLoopbackConnections) {
         }
         ASSERT_EQ(holders->size(), 1u) << c.address;
         if (testing::running_under_wine()) continue;
-        EXPECT_EQ(holders->front().id, own_id()) << c.address;
+        EXPECT_EQ(holders->front().id, own_process_id()) << c.address;
         EXPECT_EQ(holders->front().program, me) << c.address;
     }
     if (testing::running_under_wine()) {
@@ -125,7 +110,7 @@ TEST(ConnectionServerHolders, TheProcessThatHoldsTheServerEnd) {
     EXPECT_FALSE(connection_server_holders({"localhost", 1, "127.0.0.1", 2}).has_value());
 
     if (testing::running_under_wine()) GTEST_SKIP() << "Wine's table gives no owning process";
-    EXPECT_EQ(holders->front().id, own_id());
+    EXPECT_EQ(holders->front().id, own_process_id());
 }
 
 TEST(ProcessTree, TheChildAndItsGrandchildButNotTheParent) {
@@ -144,7 +129,7 @@ TEST(ProcessTree, TheChildAndItsGrandchildButNotTheParent) {
     const std::vector<ProcessId> tree = process_tree(child->id());
     EXPECT_EQ(tree.front(), child->id());
     EXPECT_NE(std::ranges::find(tree, grandchild), tree.end());
-    EXPECT_EQ(std::ranges::find(tree, own_id()), tree.end());
+    EXPECT_EQ(std::ranges::find(tree, own_process_id()), tree.end());
 
     (void)kill_process_tree(child->id());
     (void)child->wait();

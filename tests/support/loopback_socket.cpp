@@ -38,9 +38,9 @@ NativeSocket open_tcp_socket(int family) {
 #endif
 }
 
-LoopbackSocket LoopbackSocket::bound(bool listening) {
+LoopbackSocket LoopbackSocket::bound(bool listening, int port) {
     LoopbackSocket socket(open_socket());
-    sockaddr_in address = loopback(0);
+    sockaddr_in address = loopback(port);
     if (!socket.valid() ||
         ::bind(native(socket.handle_), reinterpret_cast<sockaddr*>(&address), sizeof address) !=
             0 ||
@@ -99,7 +99,8 @@ std::ptrdiff_t LoopbackSocket::receive(char* data, std::size_t size) const {
 
 bool LoopbackSocket::send_all(std::string_view data) const {
     while (!data.empty()) {
-        const auto sent = ::send(native(handle_), data.data(), static_cast<int>(data.size()), 0);
+        const auto sent =
+            ::send(native(handle_), data.data(), static_cast<int>(data.size()), send_flags);
         if (sent <= 0) return false;
         data.remove_prefix(static_cast<std::size_t>(sent));
     }

@@ -9,8 +9,9 @@ namespace ordovan::testing {
 
 class LoopbackSocket {
 public:
-    // Bound to a free loopback port, and listening when asked. Throws when no port is free.
-    static LoopbackSocket bound(bool listening);
+    // Bound to the loopback port (0: a free one), and listening when asked. Throws when the
+    // port cannot be had.
+    static LoopbackSocket bound(bool listening, int port = 0);
     // Connected to a loopback port; an invalid socket when nobody accepts.
     static LoopbackSocket connected(int port);
 

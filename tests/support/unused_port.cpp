@@ -2,7 +2,10 @@
 
 namespace ordovan::testing {
 
-RefusingPort::RefusingPort()
-    : socket_(LoopbackSocket::bound(false)), port_(socket_.port()) {}
+RefusingPort::RefusingPort() : socket_(LoopbackSocket::bound(false)), port_(socket_.port()) {}
+
+int free_port() {
+    return RefusingPort().port();
+}
 
 }  // namespace ordovan::testing
