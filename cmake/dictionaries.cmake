@@ -4,10 +4,12 @@
 # shell asks for it (spelling_language in src/main/app_settings.h).
 #   ordovan_add_dictionaries()  the target ordovan_dictionaries, which builds them
 
+set(ORDOVAN_HUNSPELL_DIR /usr/share/hunspell CACHE PATH
+  "Folder of the hunspell dictionaries fr_FR and en_US (.dic and .aff)")
 set(ordovan_dictionaries_folder ${PROJECT_BINARY_DIR}/src/qtwebengine_dictionaries)
 set(ordovan_dictionaries
-  "fr-FR=/usr/share/hunspell/fr_FR.dic"
-  "en-US=/usr/share/hunspell/en_US.dic")
+  "fr-FR=${ORDOVAN_HUNSPELL_DIR}/fr_FR.dic"
+  "en-US=${ORDOVAN_HUNSPELL_DIR}/en_US.dic")
 
 function(ordovan_add_dictionaries)
   set(outputs)

@@ -140,7 +140,8 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
     definition.handlers.another_launch = on_another_launch;
     definition.handlers.start_up_step = boot_trace;
     const UnresponsiveTexts unresponsive = unresponsive_texts(config_.language);
-    definition.texts = {unresponsive.message, unresponsive.wait, unresponsive.reload};
+    definition.texts = {unresponsive.message, unresponsive.wait, unresponsive.reload,
+                        session_ending_text(config_.language)};
     definition.handlers.restart_backend = [supervision = supervision_](shell::Shell&) {
         return supervision->request_restart();
     };

@@ -8,13 +8,17 @@
 #include "main/run_logs.h"
 #include "main/single_instance.h"
 #include "platform/command_line.h"
+#include "platform/console.h"
 #include "platform/paths.h"
 #include "shell/qt/engine_environment.h"
 #include "shell/qt/qt_shell.h"
 
 int main(int argc, char** argv) {
     using namespace ordovan;
-    // First, while no thread runs: the environment the engine will read.
+    // Before any line is written: on Windows, the lines reach the console the program was
+    // started from.
+    platform::attach_to_parent_console();
+    // Then, while no thread runs: the environment the engine will read.
     shell::qt::choose_engine_environment(main::BackendEndpoint{}.host);
     const std::string appdata_subdir =
         editions::read_edition_quietly(platform::executable_folder()).appdata_subdir;

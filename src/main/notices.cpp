@@ -82,4 +82,9 @@ UnresponsiveTexts unresponsive_texts(std::string_view language) {
     return {"The interface is not responding", "Wait", "Reload"};
 }
 
+std::string session_ending_text(std::string_view language) {
+    if (french(language)) return "Arrêt du service et enregistrement des données…";
+    return "Stopping the service and saving data…";
+}
+
 }  // namespace ordovan::main

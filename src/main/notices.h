@@ -28,4 +28,7 @@ struct UnresponsiveTexts {
 };
 UnresponsiveTexts unresponsive_texts(std::string_view language);
 
+// What Windows shows for the shell while the end of the user's session waits for its quit.
+std::string session_ending_text(std::string_view language);
+
 }  // namespace ordovan::main

@@ -113,6 +113,8 @@ struct ShellTexts {
     std::string unresponsive;
     std::string wait;
     std::string reload;
+    // What Windows shows for the program while the end of the user's session waits for it.
+    std::string session_ending;
 };
 
 struct AppDefinition {

@@ -440,7 +440,9 @@ void QtShell::listen_to_the_system() {
             definition_.handlers.termination_requested(*this);
         }
     };
-    if (auto watched = watch_termination_requests(requested, system_listeners_.get()); !watched) {
+    if (auto watched = watch_termination_requests(requested, definition_.texts.session_ending,
+                                                  system_listeners_.get());
+        !watched) {
         platform::print_err("[App] Signaux d'arrêt non suivis : {}", watched.error());
     }
     if (definition_.instance_server.empty()) return;

@@ -1,6 +1,5 @@
 #include "shell/qt/termination_watch.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <expected>
@@ -8,9 +7,7 @@
 #include "platform/termination_requests.h"
 
 #ifdef _WIN32
-#include <QAbstractNativeEventFilter>
-
-#include <windows.h>
+#include "shell/qt/session_end.h"
 #else
 #include <QSocketNotifier>
 #endif
@@ -19,44 +16,23 @@ namespace ordovan::shell::qt {
 
 #ifdef _WIN32
 
-namespace {
-
-// The end of the session reaches every top-level window as WM_QUERYENDSESSION; the quit
-// starts there, so that it is done, or nearly, when WM_ENDSESSION follows.
-class SessionEndFilter : public QAbstractNativeEventFilter {
-public:
-    explicit SessionEndFilter(std::function<void()> requested) : requested_(std::move(requested)) {}
-
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override {
-        if (type != "windows_generic_MSG") return false;
-        const MSG* msg = static_cast<const MSG*>(message);
-        if (msg->message != WM_QUERYENDSESSION || started_) return false;
-        started_ = true;
-        requested_();
-        // The session may end: this process agrees.
-        *result = TRUE;
-        return true;
-    }
-
-private:
-    std::function<void()> requested_;
-    bool started_ = false;
-};
-
-}  // namespace
-
 std::expected<void, std::string> watch_termination_requests(std::function<void()> requested,
+                                                            const std::string& session_ending,
                                                             QObject* parent) {
-    QCoreApplication::instance()->installNativeEventFilter(new SessionEndFilter(requested));
-    platform::route_console_control_events([parent, requested] {
+    auto queued = [parent, requested] {
         QMetaObject::invokeMethod(parent, requested, Qt::QueuedConnection);
-    });
+    };
+    watch_session_end(queued, session_ending);
+    // Ctrl+C and the like, when started from a console; log-off and shutdown never come this
+    // way to a program with windows.
+    platform::route_console_control_events(queued);
     return {};
 }
 
 #else
 
 std::expected<void, std::string> watch_termination_requests(std::function<void()> requested,
+                                                            const std::string& /*session_ending*/,
                                                             QObject* parent) {
     auto descriptor = platform::route_termination_signals();
     if (!descriptor) return std::unexpected(descriptor.error());

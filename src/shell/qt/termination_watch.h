@@ -10,9 +10,10 @@
 namespace ordovan::shell::qt {
 
 // POSIX: SIGTERM, SIGINT and SIGHUP. Windows: the console's control events and the end of
-// the session (WM_QUERYENDSESSION). `requested` runs on the UI thread; an error text when the
-// requests cannot be watched.
+// the session, which waits for the quit (`session_ending` is what Windows shows meanwhile).
+// `requested` runs on the UI thread; an error text when the requests cannot be watched.
 std::expected<void, std::string> watch_termination_requests(std::function<void()> requested,
+                                                            const std::string& session_ending,
                                                             QObject* parent);
 
 }  // namespace ordovan::shell::qt
