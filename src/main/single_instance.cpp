@@ -42,11 +42,14 @@ std::optional<InstancePlace> instance_place(std::string_view appdata_subdir) {
     return InstancePlace{*local, subdir / "instance"};
 }
 
-std::string server_name(const fs::path& folder) {
+}  // namespace
+
+std::string instance_server_name(const fs::path& folder) {
 #ifdef _WIN32
     // Pipe names are machine-wide: the folder's digest makes the name the user's and the
-    // edition's, and the server admits the user alone.
-    const std::string text = platform::path_to_utf8(folder);
+    // edition's, and the server admits the user alone. Of the folder's one spelling: the lock
+    // is the same file under every spelling, and so must the pipe be.
+    const std::string text = platform::path_to_utf8(platform::final_path(folder).value_or(folder));
     auto hash = platform::Sha256::create();
     if (hash && hash->update(std::as_bytes(std::span(text)))) {
         if (auto digest = hash->finish()) return "ordovan-instance-" + platform::to_hex(*digest);
@@ -56,8 +59,6 @@ std::string server_name(const fs::path& folder) {
     return platform::path_to_utf8(folder / "instance.socket");
 #endif
 }
-
-}  // namespace
 
 InstanceClaim claim_instance(std::string_view appdata_subdir) {
     const auto place = instance_place(appdata_subdir);
@@ -75,8 +76,18 @@ InstanceClaim claim_instance(std::string_view appdata_subdir) {
         print_out("[App] Verrou d'instance impossible : {}", lock.error());
         return {};
     }
-    InstanceClaim claim{std::move(*lock), server_name(*folder), false};
-    if (claim.lock) return claim;
+    InstanceClaim claim{std::move(*lock), instance_server_name(*folder), false};
+    if (claim.lock) {
+        // A shell relaunched by the one that is ending finds its pipe for a moment still there.
+        auto name = platform::LocalServerName::claim(claim.server_name, std::chrono::seconds(2));
+        if (name) {
+            claim.server_name_held = std::move(*name);
+        } else {
+            print_out("[App] Nouveaux lancements non écoutés : {}", name.error());
+            claim.server_name.clear();
+        }
+        return claim;
+    }
     claim.another_runs = true;
     // The running shell may still be starting: its server comes up shortly after its claim.
     if (auto sent = platform::send_local_message(claim.server_name, shell::show_request,

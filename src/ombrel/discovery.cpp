@@ -1,11 +1,13 @@
 #include "ombrel/discovery.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <system_error>
 
 #include "ombrel/pins.h"
 #include "ombrel/text.h"
+#include "platform/environment.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -37,10 +39,12 @@ std::optional<fs::path> registered_tool() {
     return registered / tool_file_name;
 }
 
-// Whether the bare tool name starts from the search path; it is left to end on its own.
+// Whether the tool on the search path starts; it is left to end on its own.
 bool starts_from_search_path() {
+    const auto tool = find_on_search_path(tool_file_name);
+    if (!tool) return false;
     platform::ProcessOptions options;
-    options.program = fs::path(tool_file_name);
+    options.program = *tool;
     options.arguments = {"--version"};
     options.output = platform::OutputMode::capture;
     auto process = platform::Process::start(options);
@@ -54,6 +58,27 @@ bool starts_from_search_path() {
 bool is_existing_file(const fs::path& path) {
     std::error_code error;
     return fs::is_regular_file(path, error);
+}
+
+std::optional<fs::path> find_on_search_path(std::string_view file_name) {
+#ifdef _WIN32
+    constexpr char separator = ';';
+#else
+    constexpr char separator = ':';
+#endif
+    const std::string search_path = platform::environment_variable("PATH").value_or("");
+    for (std::string_view rest = search_path; !rest.empty();) {
+        const auto end = std::min(rest.find(separator), rest.size());
+        std::string_view entry = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        // Windows keeps a folder with a separator in its name between quotes.
+        if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') {
+            entry = entry.substr(1, entry.size() - 2);
+        }
+        const fs::path folder = platform::path_from_utf8(entry);
+        if (folder.is_absolute() && is_existing_file(folder / file_name)) return folder / file_name;
+    }
+    return std::nullopt;
 }
 
 std::vector<fs::path> program_folders() {

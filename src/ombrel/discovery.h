@@ -42,6 +42,11 @@ std::vector<ToolLocation> ombrel_candidates(const std::filesystem::path& shell_f
 // code; otherwise nothing.
 std::optional<ToolLocation> locate_ombrel(const std::filesystem::path& shell_folder);
 
+// The file of this name in the first folder of the search path (PATH) that holds one. Only the
+// absolute folders of PATH are searched: not the current folder, nor the program's own or the
+// system's, where the system's own search would look first.
+std::optional<std::filesystem::path> find_on_search_path(std::string_view file_name);
+
 // The same for this shell, from the running program's folder.
 std::optional<ToolLocation> locate_ombrel();
 

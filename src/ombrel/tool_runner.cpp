@@ -1,10 +1,13 @@
 #include "ombrel/tool_runner.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include <fmt/format.h>
 
+#include "ombrel/discovery.h"
 #include "ombrel/text.h"
+#include "platform/paths.h"
 
 namespace ordovan::ombrel {
 
@@ -54,12 +57,41 @@ RunRegistry& run_registry() {
     return registry;
 }
 
+std::expected<void, std::string> check_tool_file(const std::filesystem::path& program) {
+    std::string name = platform::path_to_utf8(program.filename());
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // Windows reads a name up to its stream (name:stream) and without its trailing dots and
+    // spaces.
+    name.resize(std::min(name.find(':'), name.size()));
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    if (name.ends_with(".bat") || name.ends_with(".cmd")) {
+        return std::unexpected(fmt::format(
+            "{} est un fichier de commandes (.bat, .cmd), que Windows lancerait par cmd.exe",
+            path_text(program)));
+    }
+    return {};
+}
+
 std::expected<ToolRun, std::string> run_tool(const std::filesystem::path& program,
                                              const std::vector<std::string>& arguments,
                                              const std::filesystem::path& working_dir,
                                              RunToken token, RunRegistry& registry) {
+    std::filesystem::path file = program;
+    // Started as it is, a bare name would be looked for in the current folder first.
+    if (!program.has_parent_path()) {
+        auto found = find_on_search_path(platform::path_to_utf8(program));
+        if (!found) {
+            return std::unexpected(fmt::format(
+                "Lancement d'OMBREL impossible : {} est introuvable sur le PATH",
+                path_text(program)));
+        }
+        file = std::move(*found);
+    }
+    if (auto checked = check_tool_file(file); !checked) {
+        return std::unexpected("Lancement d'OMBREL impossible : " + checked.error());
+    }
     platform::ProcessOptions options;
-    options.program = program;
+    options.program = file;
     options.arguments = arguments;
     options.working_dir = working_dir;
     // The user's choice of engine for interactive use must not change the shell's runs.

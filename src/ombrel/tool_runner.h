@@ -41,9 +41,15 @@ struct ToolRun {
     std::string standard_error;  // likewise
 };
 
+// Refuses a file that Windows would not start as a program of its own: a .bat or .cmd file
+// goes through cmd.exe, whose reading of a command line is not a program's (a quote in an
+// argument may end the command and start another). The refusal's text otherwise.
+std::expected<void, std::string> check_tool_file(const std::filesystem::path& program);
+
 // Runs the tool to its end, without a time limit, in `working_dir`, with the shell's
-// environment less OMBREL_ENGINE, both streams captured. With a token other than 0 the process
-// is registered while it is waited for. Fails with "Lancement d'OMBREL impossible : ..." or
+// environment less OMBREL_ENGINE, both streams captured. A bare name is the file of that name
+// on the search path (find_on_search_path). With a token other than 0 the process is
+// registered while it is waited for. Fails with "Lancement d'OMBREL impossible : ..." or
 // "Attente d'OMBREL impossible : ...".
 std::expected<ToolRun, std::string> run_tool(const std::filesystem::path& program,
                                              const std::vector<std::string>& arguments,

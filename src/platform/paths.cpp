@@ -2,11 +2,14 @@
 
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "platform/environment.h"
 
 #ifdef _WIN32
 #include <windows.h>
 
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 #endif
 
@@ -30,6 +33,37 @@ std::string path_to_utf8(const fs::path& path) {
 #else
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
+#endif
+}
+
+std::expected<fs::path, std::string> final_path(const fs::path& path) {
+#ifdef _WIN32
+    auto failure = [&path](std::string_view call) {
+        return std::unexpected(fmt::format("{}: {} failed ({})", path_to_utf8(path), call,
+                                           GetLastError()));
+    };
+    // No access asked: only the name is wanted. A folder opens only with backup semantics.
+    const HANDLE handle = CreateFileW(path.c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return failure("CreateFileW");
+    const win32::UniqueHandle opened(handle);
+    std::wstring final(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(
+            handle, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+        if (length == 0) return failure("GetFinalPathNameByHandleW");
+        if (length < final.size()) {
+            final.resize(length);
+            return fs::path(final);
+        }
+        final.resize(length);  // the size it needs
+    }
+#else
+    std::error_code error;
+    fs::path canonical = fs::canonical(path, error);
+    if (error) return std::unexpected(fmt::format("{}: {}", path_to_utf8(path), error.message()));
+    return canonical;
 #endif
 }
 

@@ -13,6 +13,11 @@ namespace ordovan::platform {
 std::filesystem::path path_from_utf8(std::string_view text);
 std::string path_to_utf8(const std::filesystem::path& path);
 
+// The one spelling of an existing file or folder: links and short (8.3) names resolved, each
+// name as the file system holds it (Windows: the final path of a handle to it, "\\?\C:\…";
+// elsewhere the canonical path). Every spelling of a folder gives the same path.
+std::expected<std::filesystem::path, std::string> final_path(const std::filesystem::path& path);
+
 // The per-machine user data folder (Windows: %LOCALAPPDATA%; elsewhere the variable
 // LOCALAPPDATA, then $XDG_DATA_HOME, then $HOME/.local/share). Nothing when none is known.
 std::optional<std::filesystem::path> local_app_data_dir();

@@ -14,14 +14,15 @@ namespace ordovan::platform {
 // (Windows: "taskkill /F /IM name"). This process is never one of them.
 void end_user_processes_named(std::string_view executable_name);
 
-// Ends the python servers of the backend ("uvicorn … main:app"). Elsewhere than on Windows
-// only those of the current user whose working folder lies inside `application_folder`, so
-// that a stranger's server is never touched. Windows: the two "wmic … delete" commands.
+// Ends the python servers of the backend ("uvicorn … main:app") that belong to
+// `application_folder`, so that a stranger's server is never touched: elsewhere than on Windows
+// those of the current user whose working folder lies inside it; on Windows, where another
+// process's working folder cannot be read, those whose program or command line lies inside it
+// (the two "wmic … delete" commands, or where wmic is missing the same filter over a snapshot).
 void end_backend_python_servers(const std::filesystem::path& application_folder);
 
 // Whether the two sweeps above would end this process: one of the user's processes with one of
-// these executable names, or one of the backend's python servers. Windows: by name only, as the
-// python servers' command lines are not read there.
+// these executable names, or one of the backend's python servers.
 bool swept_as_backend(ProcessId id, std::span<const std::string> executable_names,
                       const std::filesystem::path& application_folder);
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -272,6 +273,35 @@ TEST_F(Discovery, APinnedBareNameIsTheFileInTheCurrentFolder) {
     ASSERT_TRUE(located);
     EXPECT_EQ(located->path, fs::path(".") / tool);
     EXPECT_EQ(located->origin, origin::pinned_path);
+}
+
+// Only the folders of the search path are searched, never the current folder, whether the
+// system's own search would look there or a relative folder of PATH names it; and the tool
+// found there is the one that runs.
+TEST_F(Discovery, TheSearchPathIsNeverTheCurrentFolder) {
+#ifdef _WIN32
+    const std::string separator = ";";
+#else
+    const std::string separator = ":";
+#endif
+    const fs::path before = fs::current_path();
+    fs::create_directories(place("here"));
+    place_demo_tool(place("here") / tool);
+    fs::current_path(place("here"));
+    std::vector<std::optional<ToolLocation>> found;
+    for (const std::string& search_path_text :
+         {text(search_path()), "." + separator + text(search_path()),
+          separator + text(search_path())}) {
+        environment().set("PATH", search_path_text);
+        found.push_back(locate_ombrel(place("shell")));
+    }
+    fs::remove(place("here") / tool);
+    make_file(place("here") / tool);  // not a program
+    place_demo_tool(search_path() / tool);
+    const Json version = call("ombrel_info").value["version"];
+    fs::current_path(before);
+    EXPECT_EQ(found, std::vector<std::optional<ToolLocation>>(3));
+    EXPECT_EQ(version, demo_version);
 }
 
 TEST_F(Discovery, InfoForATrueSearchPathToolReportsTheBareName) {

@@ -8,6 +8,7 @@
 #include <future>
 #include <thread>
 
+#include "ombrel/text.h"
 #include "ombrel_fixture.h"
 #include "platform/paths.h"
 
@@ -50,6 +51,38 @@ TEST_F(ToolRunner, AToolThatCannotStart) {
     const auto run = run_tool(place("missing") / "ombrel", {"--version"}, temp(), 0);
     ASSERT_FALSE(run);
     EXPECT_TRUE(run.error().starts_with("Lancement d'OMBREL impossible : ")) << run.error();
+
+    const auto bare = run_tool("ombrel-nowhere", {"--version"}, temp(), 0);
+    ASSERT_FALSE(bare);
+    EXPECT_EQ(bare.error(),
+              "Lancement d'OMBREL impossible : ombrel-nowhere est introuvable sur le PATH");
+}
+
+// Windows runs a .bat or .cmd file through cmd.exe, however it is named.
+TEST(ToolFile, CommandFilesAreRefused) {
+    const struct {
+        const char* name;
+        bool refused;
+    } cases[] = {
+        {"ombrel.exe", false},       {"ombrel", false},          {"ombrel.cmd.exe", false},
+        {"ombrel.batch", false},     {"bat", false},             {"ombrel.bat", true},
+        {"OMBREL.CMD", true},        {"ombrel.Bat", true},       {"ombrel.cmd.", true},
+        {"ombrel.bat . .", true},    {"ombrel.bat:stream", true}, {"ombrel.cmd::$DATA", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(check_tool_file(fs::path("tools") / c.name).has_value(), !c.refused);
+    }
+}
+
+TEST_F(ToolRunner, ACommandFileNeverRuns) {
+    const fs::path script = place("tools") / "ombrel.cmd";
+    make_file(script);
+    const auto run = run_tool(script, {"--version"}, temp(), 0);
+    ASSERT_FALSE(run);
+    EXPECT_EQ(run.error(), "Lancement d'OMBREL impossible : " + path_text(script) +
+                               " est un fichier de commandes (.bat, .cmd), que Windows lancerait "
+                               "par cmd.exe");
 }
 
 // Waits until the registry lists `count` processes of the token.

@@ -474,6 +474,14 @@ TEST_F(ProcessTest, ProcessRunningUntilTheChildEnds) {
     EXPECT_FALSE(process_running(sleeper->id()));
 }
 
+// 259 is STILL_ACTIVE on Windows, the code GetExitCodeProcess gives while a process runs.
+TEST_F(ProcessTest, AChildThatEndedWithTheCodeOfARunningOneHasEnded) {
+    Process* ended = start(child({"exit", "259"}, OutputMode::discard));
+    ASSERT_NE(ended, nullptr);
+    ASSERT_TRUE(ended->wait());
+    EXPECT_FALSE(process_running(ended->id()));
+}
+
 #ifndef _WIN32
 
 TEST_F(ProcessTest, ZombieCountsAsEnded) {
@@ -590,6 +598,31 @@ TEST_F(ProcessTest, KillProcessTreeEndsTheChildAndItsGrandchild) {
     // The grandchild is not ours to reap: it ends as a zombie of whoever adopts it.
     EXPECT_TRUE(eventually([&] { return !process_running(grandchild); }));
 }
+
+#ifdef _WIN32
+
+// A program the backend opens for the user (a browser, a spreadsheet) leaves the job when it
+// asks to, and outlives the end of the backend's tree.
+TEST_F(ProcessTest, AGrandchildThatAsksToLeaveTheJobOutlivesTheTree) {
+    TempDir temp;
+    const fs::path pid_file = temp / "grandchild.pid";
+    Process* parent = start(
+        child({"spawn-grandchild", path_to_utf8(pid_file), "breakaway"}, OutputMode::discard));
+    ASSERT_NE(parent, nullptr);
+    ASSERT_TRUE(ordovan::testing::wait_for_file(pid_file))
+        << "the grandchild could not leave the job: exit code " << ended_with(*parent).value_or(-1);
+    // Ended whatever happens: under Wine it would keep the test's output open.
+    const struct EndedWithTheTest {
+        ProcessId id;
+        ~EndedWithTheTest() { (void)kill_process_tree(id); }
+    } grandchild{std::stoll(ordovan::testing::read_file(pid_file))};
+
+    ASSERT_TRUE(kill_process_tree(parent->id()));
+    EXPECT_EQ(parent->wait(), killed_exit_code);
+    EXPECT_TRUE(process_running(grandchild.id));
+}
+
+#endif
 
 // How a grandchild of a linked child tries to outlive the shell; the words are those of the
 // child program's spawn-grandchild.

@@ -13,7 +13,8 @@
 //                            starts a sleeping child of its own, writes its pid to FILE, sleeps;
 //                            with setsid the grandchild leaves the group (POSIX: a session of
 //                            its own; Windows: a console group of its own), with orphan this
-//                            program ends a second after writing FILE
+//                            program ends a second after writing FILE, with breakaway
+//                            (Windows) the grandchild asks to leave the job
 //   listen-in-group GROUP FILE
 //                            (POSIX) joins the process group GROUP, listens on a port of
 //                            127.0.0.1, writes the port to FILE, sleeps
@@ -94,9 +95,10 @@ int spawn_grandchild(const std::string& pid_file, std::string_view way) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(own_path, command_line.data(), nullptr, nullptr, FALSE,
-                        leaves_group ? CREATE_NEW_PROCESS_GROUP : 0, nullptr, nullptr, &startup,
-                        &started)) {
+    const DWORD flags = (leaves_group ? CREATE_NEW_PROCESS_GROUP : 0) |
+                        (way == "breakaway" ? CREATE_BREAKAWAY_FROM_JOB : 0);
+    if (!CreateProcessW(own_path, command_line.data(), nullptr, nullptr, FALSE, flags, nullptr,
+                        nullptr, &startup, &started)) {
         return 101;
     }
     CloseHandle(started.hThread);
@@ -217,7 +219,8 @@ int run(const std::string& command, const std::vector<std::string>& arguments) {
 #ifdef _WIN32
 // Arguments as UTF-16, and the streams as bytes: no line-end translation.
 int wmain(int argc, wchar_t** argv) {
-    for (FILE* stream : {stdin, stdout, stderr}) _setmode(_fileno(stream), _O_BINARY);
+    for (FILE* stream : {stdin, stdout, stderr})
+        _setmode(_fileno(stream), _O_BINARY);
     std::vector<std::string> arguments;
     for (int index = 1; index < argc; ++index) {
         arguments.push_back(ordovan::platform::win32::to_utf8(argv[index]));

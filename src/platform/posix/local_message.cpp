@@ -59,4 +59,16 @@ std::expected<void, std::string> send_local_message(const std::string& server_na
     }
 }
 
+struct LocalServerName::Held {};
+
+std::expected<LocalServerName, std::string> LocalServerName::claim(
+    const std::string& /*server_name*/, std::chrono::milliseconds /*patience*/) {
+    return LocalServerName(nullptr);
+}
+
+LocalServerName::LocalServerName(std::unique_ptr<Held> held) : held_(std::move(held)) {}
+LocalServerName::LocalServerName(LocalServerName&&) noexcept = default;
+LocalServerName& LocalServerName::operator=(LocalServerName&&) noexcept = default;
+LocalServerName::~LocalServerName() = default;
+
 }  // namespace ordovan::platform

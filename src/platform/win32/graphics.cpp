@@ -27,6 +27,9 @@ bool renders_in_software(const DXGI_ADAPTER_DESC1& adapter) {
 }  // namespace
 
 bool graphics_hardware_available() {
+    // Over Remote Desktop the adapters are the server's, but the drawing reaches the screen as
+    // software drawing does.
+    if (GetSystemMetrics(SM_REMOTESESSION) != 0) return false;
     IDXGIFactory1* created = nullptr;
     // Without an answer, the machine is taken to have graphics hardware, as most Windows
     // machines do.

@@ -12,21 +12,19 @@
 // clang-format on
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
-#include <memory>
+#include <optional>
 
+#include "platform/process_links.h"
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 
 namespace ordovan::platform {
 
 namespace {
 
-struct HandleCloser {
-    void operator()(HANDLE handle) const {
-        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+using win32::UniqueHandle;
 
 // A table of TCP sockets of one address family (`which`: the listeners, or every connection),
 // with their owners.
@@ -64,7 +62,7 @@ bool ipv6_takes_loopback(const UCHAR (&bytes)[16]) {
 std::map<ProcessId, PROCESSENTRY32W> process_snapshot() {
     std::map<ProcessId, PROCESSENTRY32W> processes;
     UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (snapshot.get() == INVALID_HANDLE_VALUE) return processes;
+    if (!snapshot) return processes;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
@@ -85,6 +83,17 @@ std::vector<PortHolder> holders_of(const std::vector<ProcessId>& owners) {
                                       : win32::to_utf8(found->second.szExeFile)});
     }
     return holders;
+}
+
+std::optional<std::int64_t> creation_time(ProcessId id) {
+    const UniqueHandle process(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id)));
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!process || !GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(created.dwHighDateTime) << 32) |
+                                     created.dwLowDateTime);
 }
 
 bool same_ipv6(const UCHAR (&bytes)[16], const in6_addr& address) {
@@ -157,19 +166,13 @@ std::expected<std::vector<PortHolder>, std::string> connection_server_holders(
 }
 
 std::vector<ProcessId> process_tree(ProcessId root) {
-    const auto processes = process_snapshot();
-    std::vector<ProcessId> tree{root};
-    for (std::size_t next = 0; next < tree.size(); ++next) {
-        for (const auto& [id, entry] : processes) {
-            // The snapshot keeps the parent id of a child whose parent has ended; such an id
-            // may since name another process. The backend runs as long as this is asked.
-            if (static_cast<ProcessId>(entry.th32ParentProcessID) == tree[next] && id != root &&
-                std::ranges::find(tree, id) == tree.end()) {
-                tree.push_back(id);
-            }
-        }
+    // The snapshot keeps the parent id of a child whose parent has ended; such an id may since
+    // name a newer process, which the creation times tell apart.
+    std::vector<ProcessLink> links;
+    for (const auto& [id, entry] : process_snapshot()) {
+        links.push_back({id, static_cast<ProcessId>(entry.th32ParentProcessID), creation_time(id)});
     }
-    return tree;
+    return tree_from_links(root, links);
 }
 
 }  // namespace ordovan::platform

@@ -25,38 +25,14 @@
 #include "platform/output_lines.h"
 #include "platform/paths.h"
 #include "platform/port_listeners.h"
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 
 namespace ordovan::platform {
 
 namespace {
 
-class UniqueHandle {
-public:
-    UniqueHandle() = default;
-    // Win32 calls fail with either value, depending on the call.
-    explicit UniqueHandle(HANDLE handle)
-        : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    ~UniqueHandle() { reset(); }
-    UniqueHandle(UniqueHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-        if (this != &other) {
-            reset();
-            handle_ = std::exchange(other.handle_, nullptr);
-        }
-        return *this;
-    }
-
-    HANDLE get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-    void reset() {
-        if (handle_ != nullptr) CloseHandle(handle_);
-        handle_ = nullptr;
-    }
-
-private:
-    HANDLE handle_ = nullptr;
-};
+using win32::UniqueHandle;
 
 std::string system_message(DWORD error) {
     struct LocalFreer {
@@ -417,7 +393,10 @@ std::expected<UniqueHandle, std::string> job_for_child(bool ends_with_shell) {
     if (!job) return failure("cannot create a job for the child");
     if (ends_with_shell) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        // What the child starts with CREATE_BREAKAWAY_FROM_JOB (a browser or spreadsheet opened
+        // for the user) outlives the shell; nothing leaves unasked (no SILENT_BREAKAWAY_OK).
+        limits.BasicLimitInformation.LimitFlags =
+            JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
         if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
                                      sizeof limits)) {
             return failure("cannot link the child to the shell");
@@ -603,12 +582,12 @@ std::expected<void, std::string> kill_process_tree(ProcessId id) {
 
 bool process_running(ProcessId id) {
     if (id <= 0 || id > MAXDWORD) return false;
-    const UniqueHandle process(
-        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id)));
+    const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                                           static_cast<DWORD>(id)));
     // Access denied: the process exists but belongs to someone else.
     if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
-    DWORD code = 0;
-    return GetExitCodeProcess(process.get(), &code) && code == STILL_ACTIVE;
+    // Not the exit code: a process may end with STILL_ACTIVE (259) as its code.
+    return WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
 }
 
 // Each child gets its job as it starts: nothing to prepare.
