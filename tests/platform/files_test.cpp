@@ -181,7 +181,11 @@ TEST(RemoveTree, LinksAreRemovedNeverFollowed) {
     const std::error_code link_removed = remove_tree(alone);
 
     EXPECT_EQ(read_file(dir / "outside/kept.txt"), "kept");
-    if (wine) GTEST_SKIP() << "under Wine only the links' target is checked";
+    if (wine) {
+        for (const fs::path& link : {inside, alone})
+            testing::remove_folder_link(link);
+        GTEST_SKIP() << "under Wine only the links' target is checked";
+    }
     EXPECT_FALSE(tree_removed) << tree_removed.message();
     EXPECT_FALSE(link_removed) << link_removed.message();
     for (const fs::path& gone : {dir / "tree", alone}) {

@@ -147,7 +147,7 @@ TEST_F(FileSystemGroup, LinksToFoldersAreRemovedAsLinks) {
     write_file(dir / "outside/kept.txt", "kept");
     fs::create_directories(dir / "x/y");
     const std::string link = at("x/y/link");
-    if (!testing::make_folder_link(dir / "outside", link) || testing::running_under_wine()) {
+    if (testing::running_under_wine() || !testing::make_folder_link(dir / "outside", link)) {
         GTEST_SKIP() << "no link this system can tell and remove (Wine); see RemoveTree.*";
     }
     EXPECT_EQ(call("readDir", {{"path", at("x/y")}}), Json::parse(R"([

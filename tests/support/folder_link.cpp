@@ -4,6 +4,7 @@
 
 #ifdef _WIN32
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,26 +92,27 @@ bool is_reparse_point(const fs::path& path) {
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// Wine starts the host's programs (its drive Z: is the host's root), but gives no handle to wait
-// on them: the link is waited for.
-bool make_host_link(const fs::path& target, const fs::path& link) {
-    const std::string from = unix_name(target);
-    const std::string folder = unix_name(link.parent_path());
-    if (from.empty() || folder.empty()) return false;
-    const std::string to = folder + "/" + link.filename().string();
-    std::wstring command =
-        L"ln -s \"" + fs::path(from).wstring() + L"\" \"" + fs::path(to).wstring() + L"\"";
+// Runs a program of the host under Wine (its drive Z: is the host's root). Wine gives no handle
+// to wait on such a program: its outcome is waited for.
+bool run_on_host(std::wstring_view program, const std::vector<std::string>& arguments,
+                 const std::function<bool()>& done) {
+    std::wstring command(program);
+    for (const std::string& argument : arguments) {
+        if (argument.empty()) return false;
+        command += L" \"" + fs::path(argument).wstring() + L"\"";
+    }
+    const std::wstring path = L"Z:\\bin\\" + std::wstring(program);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &started)) {
+    if (!CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &started)) {
         return false;
     }
     const Handle process(started.hProcess);
     const Handle thread(started.hThread);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        if (is_reparse_point(link)) return true;
+        if (done()) return true;
         Sleep(50);
     }
     return false;
@@ -122,11 +124,27 @@ bool make_host_link(const fs::path& target, const fs::path& link) {
 bool make_folder_link(const fs::path& target, const fs::path& link) {
 #ifdef _WIN32
     if (make_junction(target, link)) return true;
-    return running_under_wine() && make_host_link(target, link);
+    return running_under_wine() && run_on_host(L"ln", {"-s", unix_name(target), unix_name(link)},
+                                               [&] { return is_reparse_point(link); });
 #else
     std::error_code error;
     fs::create_directory_symlink(target, link, error);
     return !error;
+#endif
+}
+
+void remove_folder_link(const fs::path& link) {
+#ifdef _WIN32
+    // Wine's RemoveDirectoryW would remove the folder a host's link leads to, when empty.
+    if (!running_under_wine()) {
+        RemoveDirectoryW(link.c_str());
+        return;
+    }
+    run_on_host(L"rm", {unix_name(link)},
+                [&] { return GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
+#else
+    std::error_code ignored;
+    fs::remove(link, ignored);
 #endif
 }
 

@@ -11,4 +11,7 @@ namespace ordovan::testing {
 // point of no known kind.
 bool make_folder_link(const std::filesystem::path& target, const std::filesystem::path& link);
 
+// Removes such a link, which Wine cannot remove itself.
+void remove_folder_link(const std::filesystem::path& link);
+
 }  // namespace ordovan::testing
