@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/private_folder.h"
 
@@ -18,7 +19,7 @@ std::uint64_t bytes_of_direct_files(const fs::path& folder) {
     for (fs::directory_iterator entries(folder, error), end; !error && entries != end;
          entries.increment(error)) {
         std::error_code entry_error;
-        if (!entries->is_regular_file(entry_error) || entries->is_symlink(entry_error)) continue;
+        if (!entries->is_regular_file(entry_error) || platform::is_link(entries->path())) continue;
         const auto size = entries->file_size(entry_error);
         if (!entry_error) total += size;
     }
@@ -39,8 +40,9 @@ std::expected<std::uint64_t, std::string> clear_local_cache(std::string_view app
         return std::unexpected(std::make_error_code(std::errc::not_a_directory).message());
     }
     const std::uint64_t counted = bytes_of_direct_files(cache);
-    fs::remove_all(cache, error);
-    if (error) return std::unexpected(error.message());
+    if (const std::error_code removed = platform::remove_tree(cache)) {
+        return std::unexpected(removed.message());
+    }
     if (auto created = platform::prepare_private_folder(*local, cache.lexically_relative(*local));
         !created) {
         return std::unexpected(created.error());

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/json.h"
 #include "platform/paths.h"
+#include "platform/portable_names.h"
 
 namespace ordovan::editions {
 
@@ -50,10 +51,13 @@ std::expected<void, std::string> read_list_field(const Json& object, std::string
 }
 
 // The user's folders are joined with it, and the cache under it is deleted: only one plain
-// folder name keeps that inside them.
+// folder name keeps that inside them. The rule is Windows' on every system, so that an edition
+// that works on Linux works on Windows: there a trailing dot or space is dropped ("." and ".."
+// among them) and a device name opens the device.
 bool is_plain_folder_name(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+    return !name.empty() && !name.ends_with('.') && !name.ends_with(' ') &&
+           std::ranges::none_of(name, platform::forbidden_in_windows_names) &&
+           !platform::names_a_windows_device(name);
 }
 
 }  // namespace

@@ -82,8 +82,7 @@ std::expected<void, std::string> write_model(const fs::path& folder, std::string
 }
 
 void remove_folder(const fs::path& folder) {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    (void)platform::remove_tree(folder);
 }
 
 }  // namespace ordovan::ombrel

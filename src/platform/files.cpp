@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -117,7 +118,139 @@ std::string over_limit_text(std::uint64_t limit) {
     return fmt::format("the file is larger than the limit of {} bytes", limit);
 }
 
+#ifdef _WIN32
+// The system's own message for the error, as std::system_category tells it.
+std::error_code system_error(DWORD code = GetLastError()) {
+    return {static_cast<int>(code), std::system_category()};
+}
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+bool is_reparse_point(DWORD attributes) {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// The entries of a folder, "." and ".." among them, as FindFirstFileW gives them.
+class FolderEntries {
+public:
+    explicit FolderEntries(const fs::path& folder)
+        : search_(FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &entry_,
+                                   FindExSearchNameMatch, nullptr, 0)) {}
+    ~FolderEntries() {
+        if (search_ != INVALID_HANDLE_VALUE) FindClose(search_);
+    }
+    FolderEntries(const FolderEntries&) = delete;
+    FolderEntries& operator=(const FolderEntries&) = delete;
+
+    bool opened() const { return search_ != INVALID_HANDLE_VALUE; }
+    const WIN32_FIND_DATAW& entry() const { return entry_; }
+    // False at the end, with ERROR_NO_MORE_FILES as the last error, or on failure.
+    bool next() { return FindNextFileW(search_, &entry_) != 0; }
+
+private:
+    WIN32_FIND_DATAW entry_{};
+    HANDLE search_;
+};
+
+std::error_code remove_folder_contents(const fs::path& folder);
+
+// A reparse point is never entered: RemoveDirectoryW takes a junction or a link to a folder
+// itself, and leaves what it leads to alone.
+std::error_code remove_entry(const fs::path& path, DWORD attributes) {
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (folder && !is_reparse_point(attributes)) {
+        if (const std::error_code error = remove_folder_contents(path)) return error;
+    }
+    if (folder ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str())) return {};
+    return system_error();
+}
+
+std::error_code remove_folder_contents(const fs::path& folder) {
+    FolderEntries entries(folder);
+    if (!entries.opened()) return system_error();
+    do {
+        const std::wstring_view name = entries.entry().cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (const std::error_code error =
+                remove_entry(folder / name, entries.entry().dwFileAttributes)) {
+            return error;
+        }
+    } while (entries.next());
+    if (GetLastError() != ERROR_NO_MORE_FILES) return system_error();
+    return {};
+}
+
+// An indexer or a virus scanner may hold a file for a moment without letting others replace it.
+bool held_for_a_moment(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+           error == ERROR_LOCK_VIOLATION;
+}
+#endif
+
+// Renames the file over the target in one step.
+std::expected<void, std::string> rename_over(const fs::path& from, const fs::path& to) {
+#ifdef _WIN32
+    constexpr int attempts = 10;
+    constexpr DWORD pause_milliseconds = 100;
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return {};
+        }
+        const DWORD error = GetLastError();
+        const DWORD target = GetFileAttributesW(to.c_str());
+        const bool folder =
+            target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (folder || !held_for_a_moment(error) || attempt == attempts) {
+            return std::unexpected(system_error(error).message());
+        }
+        Sleep(pause_milliseconds);
+    }
+#else
+    std::error_code error;
+    fs::rename(from, to, error);
+    if (error) return std::unexpected(error.message());
+    return {};
+#endif
+}
+
 }  // namespace
+
+std::expected<File, std::string> create_new_file(const fs::path& path) {
+#ifdef _WIN32
+    // The C runtime MinGW programs use (msvcrt.dll) knows no exclusive mode "x" for fopen. The
+    // handle is not inheritable: no security attributes ask for it. Shared for deletion, so that
+    // a file whose writing failed can be removed before it is closed.
+    const HANDLE created =
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE) return std::unexpected(system_error().message());
+    Handle handle(created);
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle.get()), _O_WRONLY | _O_BINARY);
+    if (fd < 0) return std::unexpected(errno_text(errno));
+    (void)handle.release();
+    File file(_fdopen(fd, "wb"));
+    if (!file) {
+        const int error = errno;
+        _close(fd);
+        return std::unexpected(errno_text(error));
+    }
+    return file;
+#else
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return std::unexpected(errno_text(errno));
+    File file(::fdopen(fd, "wb"));
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        return std::unexpected(errno_text(error));
+    }
+    return file;
+#endif
+}
 
 File open_file(const fs::path& path, const char* mode) {
     // Never inherited by the processes the shell starts.
@@ -170,7 +303,7 @@ std::error_code copy_file_over(const fs::path& from, const fs::path& to) {
         const DWORD code = GetLastError();
         error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
                     ? std::make_error_code(std::errc::no_such_file_or_directory)
-                    : std::error_code(static_cast<int>(code), std::system_category());
+                    : system_error(code);
     }
 #else
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
@@ -186,7 +319,7 @@ std::error_code move_file_without_replacing(const fs::path& from, const fs::path
     if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
         return std::make_error_code(std::errc::file_exists);
     }
-    return {static_cast<int>(code), std::system_category()};
+    return system_error(code);
 #else
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
     if (errno != EINVAL && errno != ENOSYS) return {errno, std::generic_category()};
@@ -194,6 +327,56 @@ std::error_code move_file_without_replacing(const fs::path& from, const fs::path
     if (::link(from.c_str(), to.c_str()) != 0) return {errno, std::generic_category()};
     ::unlink(from.c_str());
     return {};
+#endif
+}
+
+bool is_link(const fs::path& path) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !is_reparse_point(attributes)) return false;
+    // Other reparse points (files kept in the cloud, deduplicated ones) are files of their own.
+    const HANDLE opened = CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return false;
+    const Handle handle(opened);
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(handle.get(), FileAttributeTagInfo, &tag, sizeof tag)) {
+        return false;
+    }
+    return tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT;
+#else
+    std::error_code ignored;
+    return fs::is_symlink(fs::symlink_status(path, ignored));
+#endif
+}
+
+fs::file_status link_status(const fs::path& path, std::error_code& error) {
+#ifdef _WIN32
+    if (is_link(path)) {
+        error.clear();
+        return fs::file_status(fs::file_type::symlink);
+    }
+    return fs::status(path, error);
+#else
+    return fs::symlink_status(path, error);
+#endif
+}
+
+std::error_code remove_tree(const fs::path& path) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+        return system_error(error);
+    }
+    return remove_entry(path, attributes);
+#else
+    // The POSIX runtime's remove_all looks at links without following them.
+    std::error_code error;
+    fs::remove_all(path, error);
+    return error;
 #endif
 }
 
@@ -325,21 +508,18 @@ std::expected<void, std::string> replace_file_atomically(const fs::path& path,
         return std::unexpected(errno_text(error));
     };
     {
-        errno = 0;
-        File file = open_file(temporary, "wbx");
-        if (!file) return std::unexpected(errno_text(errno));
-        if (std::fwrite(contents.data(), 1, contents.size(), file.get()) != contents.size()) {
+        auto file = create_new_file(temporary);
+        if (!file) return std::unexpected(file.error());
+        if (std::fwrite(contents.data(), 1, contents.size(), file->get()) != contents.size()) {
             return fail(errno);
         }
-        if (const int error = flush_to_disk(file.get()); error != 0) return fail(error);
-        if (std::fclose(file.release()) != 0) return fail(errno);
+        if (const int error = flush_to_disk(file->get()); error != 0) return fail(error);
+        if (std::fclose(file->release()) != 0) return fail(errno);
     }
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    if (error) {
+    if (auto renamed = rename_over(temporary, path); !renamed) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        return std::unexpected(error.message());
+        return renamed;
     }
     return {};
 }

@@ -1,4 +1,5 @@
-// Whole-file reads, UTF-8 checks, atomic replacement of small files and moves that replace nothing.
+// Whole-file reads, UTF-8 checks, atomic replacement of small files, moves that replace nothing,
+// and links told apart and never followed when a tree is removed.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,10 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // failure, with errno set.
 File open_file(const std::filesystem::path& path, const char* mode);
 
+// A new file for writing, never inherited by child processes: fails with the system's error
+// text when anything (a file, a folder, a link) is at the path already.
+std::expected<File, std::string> create_new_file(const std::filesystem::path& path);
+
 // For writing, appending or truncated, private to the user (created so, or made so when it is
 // the user's). On POSIX a link at the path is refused rather than followed, for files in
 // folders others can write.
@@ -35,6 +40,19 @@ std::error_code copy_file_over(const std::filesystem::path& from, const std::fil
 // not, `std::errc::file_exists` when `to` is taken.
 std::error_code move_file_without_replacing(const std::filesystem::path& from,
                                             const std::filesystem::path& to);
+
+// Whether the path is itself a link (a symbolic link; on Windows also a junction), not what it
+// leads to. False when nothing is there or it cannot be told.
+bool is_link(const std::filesystem::path& path);
+
+// What is at the path, a link being told as a link, as std::filesystem::symlink_status says on
+// POSIX: the Windows runtime's symlink_status follows links.
+std::filesystem::file_status link_status(const std::filesystem::path& path, std::error_code& error);
+
+// Removes what is at the path, a folder with everything in it. A link, at the path or inside,
+// is removed as a link and never followed, so nothing outside the tree is touched. Nothing at
+// the path is no error.
+std::error_code remove_tree(const std::filesystem::path& path);
 
 // Why opening the file failed, from errno as the open left it. The Windows C runtime cannot
 // open folders and says "Permission denied" for them; a folder is told as such everywhere.
@@ -77,7 +95,9 @@ std::expected<void, std::string> write_file_in_place(const std::filesystem::path
                                                      std::string_view contents);
 
 // Writes the contents to a temporary file in the target's folder, flushes it to disk and
-// renames it over the target, so readers see the old file or the new one, never a part.
+// renames it over the target, so readers see the old file or the new one, never a part. On
+// Windows the rename is tried again for about a second while another program (an indexer, a
+// virus scanner) holds the target.
 std::expected<void, std::string> replace_file_atomically(const std::filesystem::path& path,
                                                           std::string_view contents);
 

@@ -95,8 +95,12 @@ TEST(LoadEdition, UnusableManifestsFallBackWithTheirLine) {
          "[Edition] Parsing JSON echoue : invalid type for `short_name`"},
         {"not UTF-8", "{\"id\": \"\xE9\", \"display_name\": \"X\"}", "[Edition] Lecture "},
     };
-    constexpr std::string_view unsafe_folders[] = {"..", ".", "", "a/b", "/home/user", "C:\\x",
-                                                   "..\\..", "x:y"};
+    // Refused on every system, so that a folder name that works on Linux works on Windows.
+    constexpr std::string_view unsafe_folders[] = {
+        "..",   ".",    "",        "a/b",        "/home/user", "C:\\x", "..\\..",
+        "x:y",  "a*",   "a?b",     "a|b",        "<a>",        "a\"b",  "tab\tname",
+        "CON",  "nul",  "Nul.txt", "aux.tar.gz", "prn",        "com1",  "COM9 .log",
+        "lpt5", "COM¹", "conout$", "Ordovan.",   "Ordovan "};
     for (const std::string_view folder : unsafe_folders) {
         TempDir dir;
         write_file(dir / "edition_manifest.json",
@@ -119,6 +123,16 @@ TEST(LoadEdition, UnusableManifestsFallBackWithTheirLine) {
         EXPECT_TRUE(lines.error()[0].starts_with(c.line_start)) << c.name << ": "
                                                                 << lines.error()[0];
         EXPECT_TRUE(lines.error()[0].ends_with("fallback Ordovan")) << lines.error()[0];
+    }
+}
+
+TEST(LoadEdition, FolderNamesNearTheRefusedOnesAreKept) {
+    for (const std::string_view folder :
+         {"Ekkaro", "COM10", "Console", "LPT", "nul_x", "x.nul", "Ordovan 2", ".hidden", "é"}) {
+        const auto edition = parse_edition_manifest(
+            platform::Json{{"id", "x"}, {"display_name", "X"}, {"appdata_subdir", folder}}.dump());
+        ASSERT_TRUE(edition.has_value()) << folder << ": " << edition.error();
+        EXPECT_EQ(edition->appdata_subdir, folder);
     }
 }
 

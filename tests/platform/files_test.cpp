@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -13,14 +15,18 @@
 #include <sys/stat.h>
 #endif
 
+#include "support/folder_link.h"
 #include "support/temp_dir.h"
+#include "support/wine.h"
 
 namespace ordovan::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
+using testing::make_folder_link;
 using testing::read_file;
+using testing::running_under_wine;
+using testing::TempDir;
 using testing::write_file;
 
 // Whether a process the shell starts would get the file too.
@@ -123,6 +129,72 @@ TEST(OpenFile, NeverInheritedAndLinksRefusedWhereAsked) {
 #endif
 }
 
+// What replace_file_atomically writes into first: never what is there already, which a
+// runtime that ignores the exclusive mode would open and empty.
+TEST(CreateNewFile, OnlyWhereNothingIs) {
+    TempDir dir;
+    write_file(dir / "taken", "the user's bytes");
+    fs::create_directory(dir / "folder");
+    for (const char* name : {"taken", "folder"}) {
+        const auto created = create_new_file(dir / name);
+        ASSERT_FALSE(created.has_value()) << name;
+        EXPECT_FALSE(created.error().empty()) << name;
+    }
+    EXPECT_EQ(read_file(dir / "taken"), "the user's bytes");
+
+    auto created = create_new_file(dir / "new");
+    ASSERT_TRUE(created.has_value()) << created.error();
+    EXPECT_FALSE(inherited(created->get()));
+    EXPECT_GE(std::fputs("fresh", created->get()), 0);
+    created->reset();
+    EXPECT_EQ(read_file(dir / "new"), "fresh");
+}
+
+// A link to a folder outside, inside the tree or as the tree itself, goes as a link: what it
+// leads to stays.
+TEST(RemoveTree, LinksAreRemovedNeverFollowed) {
+    TempDir dir;
+    write_file(dir / "outside/kept.txt", "kept");
+    write_file(dir / "tree/inner/file.txt", "x");
+    const fs::path inside = dir / "tree/inner/link";
+    const fs::path alone = dir / "link";
+    for (const fs::path& link : {inside, alone}) {
+        const bool linked = make_folder_link(dir / "outside", link);
+#ifdef _WIN32
+        if (!linked) GTEST_SKIP() << "this system makes neither junctions nor symbolic links";
+#endif
+        ASSERT_TRUE(linked) << link;
+    }
+    // Wine shows a link of the host as a reparse point without its kind, and cannot remove it.
+    const bool wine = running_under_wine();
+    if (!wine) {
+        EXPECT_TRUE(is_link(inside));
+        std::error_code error;
+        EXPECT_TRUE(fs::is_symlink(link_status(alone, error)));
+    }
+    for (const fs::path& other :
+         {dir / "tree", dir / "outside", dir / "outside/kept.txt", dir / "missing"}) {
+        EXPECT_FALSE(is_link(other)) << other;
+    }
+
+    const std::error_code tree_removed = remove_tree(dir / "tree");
+    const std::error_code link_removed = remove_tree(alone);
+
+    EXPECT_EQ(read_file(dir / "outside/kept.txt"), "kept");
+    if (wine) {
+        for (const fs::path& link : {inside, alone})
+            testing::remove_folder_link(link);
+        GTEST_SKIP() << "under Wine only the links' target is checked";
+    }
+    EXPECT_FALSE(tree_removed) << tree_removed.message();
+    EXPECT_FALSE(link_removed) << link_removed.message();
+    for (const fs::path& gone : {dir / "tree", alone}) {
+        std::error_code error;
+        EXPECT_FALSE(fs::exists(link_status(gone, error))) << gone;
+    }
+    EXPECT_FALSE(remove_tree(dir / "missing"));
+}
+
 TEST(ReplaceFileAtomically, ReplacesWholeAndLeavesNoTemporary) {
     TempDir dir;
     const fs::path target = dir / "settings.json";
@@ -146,6 +218,26 @@ TEST(ReplaceFileAtomically, FailureKeepsTheOldFile) {
     EXPECT_TRUE(fs::is_directory(folder_target / "inside"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     EXPECT_FALSE(replace_file_atomically(dir / "missing" / "file", "text").has_value());
+}
+
+// Windows refuses to replace a file that another program holds open without sharing its
+// deletion, as an indexer or a virus scanner does for a moment.
+TEST(ReplaceFileAtomically, WaitsForAMomentaryHolderOfTheTarget) {
+    TempDir dir;
+    const fs::path target = dir / "settings.json";
+    write_file(target, "old");
+    File held = open_file(target, "rb");
+    ASSERT_TRUE(held);
+    std::thread holder([&held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        held.reset();
+    });
+
+    const auto replaced = replace_file_atomically(target, "new");
+    holder.join();
+
+    ASSERT_TRUE(replaced.has_value()) << replaced.error();
+    EXPECT_EQ(read_file(target), "new");
 }
 
 TEST(MoveFileWithoutReplacing, MovesOnlyToAFreeName) {

@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "platform/base64.h"
+#include "support/folder_link.h"
 #include "support/temp_dir.h"
+#include "support/wine.h"
 
 namespace ordovan::shell::page_api {
 namespace {
@@ -137,6 +139,30 @@ TEST_F(FileSystemGroup, FoldersAreListedCreatedAndRemoved) {
     ASSERT_TRUE(call("mkdir", {{"path", at("empty")}}));
     ASSERT_TRUE(call("removeDir", {{"path", at("empty")}}));
     EXPECT_FALSE(fs::exists(dir / "empty"));
+}
+
+// A link to a folder elsewhere is listed as a link, and whatever removes it removes the link
+// alone.
+TEST_F(FileSystemGroup, LinksToFoldersAreRemovedAsLinks) {
+    write_file(dir / "outside/kept.txt", "kept");
+    fs::create_directories(dir / "x/y");
+    const std::string link = at("x/y/link");
+    if (testing::running_under_wine() || !testing::make_folder_link(dir / "outside", link)) {
+        GTEST_SKIP() << "no link this system can tell and remove (Wine); see RemoveTree.*";
+    }
+    EXPECT_EQ(call("readDir", {{"path", at("x/y")}}), Json::parse(R"([
+        {"name": "link", "isDirectory": true, "isFile": false, "isSymlink": true}])"));
+    for (const bool recursive : {false, true}) {
+        EXPECT_EQ(call("removeDir", {{"path", link}, {"recursive", recursive}}),
+                  std::unexpected("failed to remove '" + link + "': not a folder"));
+    }
+    ASSERT_TRUE(call("removeFile", {{"path", link}}));
+    EXPECT_EQ(call("exists", {{"path", link}}), Json(false));
+
+    ASSERT_TRUE(testing::make_folder_link(dir / "outside", link));
+    ASSERT_TRUE(call("removeDir", {{"path", at("x")}, {"recursive", true}}));
+    EXPECT_EQ(call("exists", {{"path", at("x")}}), Json(false));
+    EXPECT_EQ(read_file(dir / "outside/kept.txt"), "kept");
 }
 
 TEST_F(FileSystemGroup, CopyRenameRemoveAndExistence) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/files.h"
+
 namespace ordovan::testing {
 
 namespace fs = std::filesystem;
@@ -26,7 +28,9 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ignored;
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
+    // A link a test made inside is removed, never followed: the Windows runtime's remove_all
+    // would follow it.
+    (void)platform::remove_tree(path_);
 }
 
 void write_file(const fs::path& path, std::string_view bytes) {

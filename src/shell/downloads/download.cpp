@@ -22,7 +22,7 @@ constexpr std::size_t unique_length = 12;
 
 bool taken(const fs::path& path) {
     std::error_code ignored;
-    return fs::exists(fs::symlink_status(path, ignored));
+    return fs::exists(platform::link_status(path, ignored));
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 #include "shell/downloads/file_names.h"
 
 #include <algorithm>
-#include <cctype>
-#include <iterator>
 #include <optional>
 
 #include <fmt/format.h>
 
 #include "platform/files.h"
+#include "platform/portable_names.h"
 
 namespace ordovan::shell::downloads {
 
@@ -17,15 +16,6 @@ namespace {
 constexpr std::size_t max_kept_extension_bytes = 32;
 
 constexpr std::string_view replacement = "_";
-
-// Windows opens a device instead of a file for these, whatever the extension ("¹²³" too).
-constexpr std::string_view device_names[] = {
-    "CON",  "PRN",  "AUX",  "NUL",  "CONIN$", "CONOUT$", "COM0", "COM1", "COM2", "COM3", "COM4",
-    "COM5", "COM6", "COM7", "COM8", "COM9",   "LPT0",    "LPT1", "LPT2", "LPT3", "LPT4", "LPT5",
-    "LPT6", "LPT7", "LPT8", "LPT9", "COM¹",   "COM²",    "COM³", "LPT¹", "LPT²", "LPT³"};
-
-// Besides "/" and "\\", which end a folder's name.
-constexpr std::string_view forbidden_on_windows = "<>:\"|?*";
 
 // The length in bytes of the UTF-8 sequence at the start of `text`; nothing when it is not one.
 std::optional<std::size_t> sequence_length(std::string_view text) {
@@ -51,7 +41,7 @@ bool unfit_for_a_name(char32_t code) {
     const bool direction = code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
                            (code >= 0x2066 && code <= 0x2069);
     const bool forbidden =
-        code < 0x80 && forbidden_on_windows.find(static_cast<char>(code)) != std::string_view::npos;
+        code < 0x80 && platform::forbidden_in_windows_names(static_cast<char>(code));
     return control || direction || forbidden;
 }
 
@@ -79,21 +69,6 @@ std::string_view trimmed(std::string_view text) {
     while (!text.empty() && dot_or_space(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-std::string upper_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
-bool names_a_device(std::string_view name) {
-    std::string_view stem = name.substr(0, name.find('.'));
-    while (!stem.empty() && stem.back() == ' ')
-        stem.remove_suffix(1);
-    const std::string upper = upper_ascii(stem);
-    return std::ranges::find(device_names, upper) != std::end(device_names);
 }
 
 // Where the extension starts, if the name has one short enough to keep.
@@ -126,7 +101,7 @@ std::string safe_file_name(std::string_view suggested) {
     const std::size_t separator = suggested.find_last_of("/\\");
     if (separator != std::string_view::npos) suggested.remove_prefix(separator + 1);
     std::string name(trimmed(cleaned(suggested)));
-    if (names_a_device(name)) name.insert(0, replacement);
+    if (platform::names_a_windows_device(name)) name.insert(0, replacement);
     name = bounded(name);
     return name.empty() ? std::string(default_file_name) : name;
 }

@@ -60,7 +60,7 @@ Result write_file(const fs::path& path, std::string_view contents) {
 // folder is still listed.
 std::optional<Json> listed_entry(const fs::directory_entry& entry) {
     std::error_code error;
-    const fs::file_status own = entry.symlink_status(error);
+    const fs::file_status own = platform::link_status(entry.path(), error);
     if (error) return std::nullopt;
     std::string name = platform::path_to_utf8(entry.path().filename());
     if (!platform::is_valid_utf8(name)) return std::nullopt;
@@ -105,12 +105,12 @@ Result make_dir(const fs::path& path, bool recursive) {
 
 Result remove_dir(const fs::path& path, bool recursive) {
     std::error_code error;
-    if (!fs::is_directory(fs::symlink_status(path, error))) {
+    if (!fs::is_directory(platform::link_status(path, error))) {
         return failure("remove", path, error ? error.message() : "not a folder");
     }
     return checked("remove", path, [&](std::error_code& code) {
         if (recursive) {
-            fs::remove_all(path, code);
+            code = platform::remove_tree(path);
         } else if (!fs::is_empty(path, code) && !code) {
             // Said before trying: Windows refuses a full folder as "access denied".
             code = std::make_error_code(std::errc::directory_not_empty);
@@ -122,7 +122,7 @@ Result remove_dir(const fs::path& path, bool recursive) {
 
 Result remove_file(const fs::path& path) {
     std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
+    const fs::file_status status = platform::link_status(path, error);
     if (error) return failure("remove", path, error.message());
     if (fs::is_directory(status)) return failure("remove", path, "is a folder");
     return checked("remove", path, [&](std::error_code& code) { fs::remove(path, code); });
@@ -131,7 +131,7 @@ Result remove_file(const fs::path& path) {
 Result rename(const fs::path& from, const fs::path& to) {
     return checked("rename", from, [&](std::error_code& error) {
         // Said before trying: the Windows runtime tells a missing file as an input/output error.
-        if (!fs::exists(fs::symlink_status(from, error)) && !error) {
+        if (!fs::exists(platform::link_status(from, error)) && !error) {
             error = std::make_error_code(std::errc::no_such_file_or_directory);
         } else if (!error) {
             fs::rename(from, to, error);
@@ -141,7 +141,7 @@ Result rename(const fs::path& from, const fs::path& to) {
 
 Result exists(const fs::path& path) {
     std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
+    const fs::file_status status = platform::link_status(path, error);
     if (error && error != std::errc::no_such_file_or_directory) {
         return failure("inspect", path, error.message());
     }

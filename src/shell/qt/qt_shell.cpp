@@ -22,6 +22,7 @@
 #include <fmt/format.h>
 
 #include "platform/diagnostics.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "shell/events.h"
@@ -85,9 +86,7 @@ void remove_default_profile_folder(const QString& default_path, const QString& o
 // versions. Gone before any page loads.
 void remove_kept_network_data(const std::filesystem::path& folder) {
     for (const char* kept : {"Service Worker", "Cache"}) {
-        std::error_code error;
-        std::filesystem::remove_all(folder / kept, error);
-        if (error) {
+        if (const std::error_code error = platform::remove_tree(folder / kept)) {
             platform::print_out("[App] Données du réseau non effacées : {} ({})",
                                 platform::path_to_utf8(folder / kept), error.message());
         }
