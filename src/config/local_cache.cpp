@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/files.h"
+#include "platform/links.h"
 #include "platform/paths.h"
 #include "platform/private_folder.h"
 

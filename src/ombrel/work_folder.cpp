@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "platform/files.h"
+#include "platform/links.h"
 #include "platform/paths.h"
 
 namespace ordovan::ombrel {

@@ -19,6 +19,9 @@
 #include <io.h>
 #include <share.h>
 #include <sys/stat.h>
+
+#include "platform/win32/system_error.h"
+#include "platform/win32/unique_handle.h"
 #else
 #include <fcntl.h>
 #include <stdio.h>
@@ -29,6 +32,9 @@
 namespace ordovan::platform {
 
 namespace fs = std::filesystem;
+#ifdef _WIN32
+using win32::system_error;
+#endif
 
 namespace {
 
@@ -119,70 +125,6 @@ std::string over_limit_text(std::uint64_t limit) {
 }
 
 #ifdef _WIN32
-// The system's own message for the error, as std::system_category tells it.
-std::error_code system_error(DWORD code = GetLastError()) {
-    return {static_cast<int>(code), std::system_category()};
-}
-
-struct HandleCloser {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
-
-bool is_reparse_point(DWORD attributes) {
-    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
-// The entries of a folder, "." and ".." among them, as FindFirstFileW gives them.
-class FolderEntries {
-public:
-    explicit FolderEntries(const fs::path& folder)
-        : search_(FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &entry_,
-                                   FindExSearchNameMatch, nullptr, 0)) {}
-    ~FolderEntries() {
-        if (search_ != INVALID_HANDLE_VALUE) FindClose(search_);
-    }
-    FolderEntries(const FolderEntries&) = delete;
-    FolderEntries& operator=(const FolderEntries&) = delete;
-
-    bool opened() const { return search_ != INVALID_HANDLE_VALUE; }
-    const WIN32_FIND_DATAW& entry() const { return entry_; }
-    // False at the end, with ERROR_NO_MORE_FILES as the last error, or on failure.
-    bool next() { return FindNextFileW(search_, &entry_) != 0; }
-
-private:
-    WIN32_FIND_DATAW entry_{};
-    HANDLE search_;
-};
-
-std::error_code remove_folder_contents(const fs::path& folder);
-
-// A reparse point is never entered: RemoveDirectoryW takes a junction or a link to a folder
-// itself, and leaves what it leads to alone.
-std::error_code remove_entry(const fs::path& path, DWORD attributes) {
-    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (folder && !is_reparse_point(attributes)) {
-        if (const std::error_code error = remove_folder_contents(path)) return error;
-    }
-    if (folder ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str())) return {};
-    return system_error();
-}
-
-std::error_code remove_folder_contents(const fs::path& folder) {
-    FolderEntries entries(folder);
-    if (!entries.opened()) return system_error();
-    do {
-        const std::wstring_view name = entries.entry().cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (const std::error_code error =
-                remove_entry(folder / name, entries.entry().dwFileAttributes)) {
-            return error;
-        }
-    } while (entries.next());
-    if (GetLastError() != ERROR_NO_MORE_FILES) return system_error();
-    return {};
-}
-
 // An indexer or a virus scanner may hold a file for a moment without letting others replace it.
 bool held_for_a_moment(DWORD error) {
     return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
@@ -228,10 +170,10 @@ std::expected<File, std::string> create_new_file(const fs::path& path) {
         CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (created == INVALID_HANDLE_VALUE) return std::unexpected(system_error().message());
-    Handle handle(created);
+    win32::UniqueHandle handle(created);
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle.get()), _O_WRONLY | _O_BINARY);
     if (fd < 0) return std::unexpected(errno_text(errno));
-    (void)handle.release();
+    (void)handle.release();  // the descriptor owns it now
     File file(_fdopen(fd, "wb"));
     if (!file) {
         const int error = errno;
@@ -327,56 +269,6 @@ std::error_code move_file_without_replacing(const fs::path& from, const fs::path
     if (::link(from.c_str(), to.c_str()) != 0) return {errno, std::generic_category()};
     ::unlink(from.c_str());
     return {};
-#endif
-}
-
-bool is_link(const fs::path& path) {
-#ifdef _WIN32
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !is_reparse_point(attributes)) return false;
-    // Other reparse points (files kept in the cloud, deduplicated ones) are files of their own.
-    const HANDLE opened = CreateFileW(
-        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) return false;
-    const Handle handle(opened);
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!GetFileInformationByHandleEx(handle.get(), FileAttributeTagInfo, &tag, sizeof tag)) {
-        return false;
-    }
-    return tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT;
-#else
-    std::error_code ignored;
-    return fs::is_symlink(fs::symlink_status(path, ignored));
-#endif
-}
-
-fs::file_status link_status(const fs::path& path, std::error_code& error) {
-#ifdef _WIN32
-    if (is_link(path)) {
-        error.clear();
-        return fs::file_status(fs::file_type::symlink);
-    }
-    return fs::status(path, error);
-#else
-    return fs::symlink_status(path, error);
-#endif
-}
-
-std::error_code remove_tree(const fs::path& path) {
-#ifdef _WIN32
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
-        return system_error(error);
-    }
-    return remove_entry(path, attributes);
-#else
-    // The POSIX runtime's remove_all looks at links without following them.
-    std::error_code error;
-    fs::remove_all(path, error);
-    return error;
 #endif
 }
 

@@ -1,5 +1,4 @@
-// Whole-file reads, UTF-8 checks, atomic replacement of small files, moves that replace nothing,
-// and links told apart and never followed when a tree is removed.
+// Whole-file reads, UTF-8 checks, atomic replacement of small files and moves that replace nothing.
 #pragma once
 
 #include <cstdint>
@@ -40,19 +39,6 @@ std::error_code copy_file_over(const std::filesystem::path& from, const std::fil
 // not, `std::errc::file_exists` when `to` is taken.
 std::error_code move_file_without_replacing(const std::filesystem::path& from,
                                             const std::filesystem::path& to);
-
-// Whether the path is itself a link (a symbolic link; on Windows also a junction), not what it
-// leads to. False when nothing is there or it cannot be told.
-bool is_link(const std::filesystem::path& path);
-
-// What is at the path, a link being told as a link, as std::filesystem::symlink_status says on
-// POSIX: the Windows runtime's symlink_status follows links.
-std::filesystem::file_status link_status(const std::filesystem::path& path, std::error_code& error);
-
-// Removes what is at the path, a folder with everything in it. A link, at the path or inside,
-// is removed as a link and never followed, so nothing outside the tree is touched. Nothing at
-// the path is no error.
-std::error_code remove_tree(const std::filesystem::path& path);
 
 // Why opening the file failed, from errno as the open left it. The Windows C runtime cannot
 // open folders and says "Permission denied" for them; a folder is told as such everywhere.

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/files.h"
+#include "platform/links.h"
 
 namespace ordovan::testing {
 

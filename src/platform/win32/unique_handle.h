@@ -26,6 +26,8 @@ public:
 
     HANDLE get() const { return handle_; }
     explicit operator bool() const { return handle_ != nullptr; }
+    // The handle, no longer closed here: its new owner closes it.
+    HANDLE release() { return std::exchange(handle_, nullptr); }
     void reset() {
         if (handle_ != nullptr) CloseHandle(handle_);
         handle_ = nullptr;

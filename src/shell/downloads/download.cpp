@@ -7,6 +7,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/files.h"
+#include "platform/links.h"
 #include "platform/paths.h"
 #include "platform/random.h"
 #include "shell/downloads/file_names.h"

@@ -11,6 +11,7 @@
 #include "platform/arguments.h"
 #include "platform/base64.h"
 #include "platform/files.h"
+#include "platform/links.h"
 #include "platform/paths.h"
 
 namespace ordovan::shell::page_api {

@@ -22,7 +22,7 @@
 #include <fmt/format.h>
 
 #include "platform/diagnostics.h"
-#include "platform/files.h"
+#include "platform/links.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "shell/events.h"
