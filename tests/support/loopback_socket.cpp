@@ -93,6 +93,18 @@ LoopbackSocket LoopbackSocket::accept() const {
     return LoopbackSocket(static_cast<std::intptr_t>(::accept(native(handle_), nullptr, nullptr)));
 }
 
+void LoopbackSocket::limit_each_wait(std::chrono::milliseconds limit) const {
+#ifdef _WIN32
+    const DWORD value = static_cast<DWORD>(limit.count());
+#else
+    const timeval value{static_cast<time_t>(limit.count() / 1000),
+                        static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
+#endif
+    const auto* bytes = reinterpret_cast<const char*>(&value);
+    (void)::setsockopt(native(handle_), SOL_SOCKET, SO_RCVTIMEO, bytes, sizeof value);
+    (void)::setsockopt(native(handle_), SOL_SOCKET, SO_SNDTIMEO, bytes, sizeof value);
+}
+
 std::ptrdiff_t LoopbackSocket::receive(char* data, std::size_t size) const {
     return ::recv(native(handle_), data, static_cast<int>(size), 0);
 }

@@ -1,6 +1,7 @@
 // A TCP socket on the loopback interface, closed with the object: POSIX sockets or Winsock.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -28,6 +29,9 @@ public:
     bool send_all(std::string_view data) const;
     // Nothing more will be sent: the peer reads the end of the stream.
     void shutdown_sending() const;
+    // Each receive and send gives up after `limit`, so that a peer that went without the system
+    // telling (seen under Wine) cannot hold the thread that serves it forever.
+    void limit_each_wait(std::chrono::milliseconds limit) const;
 
 private:
     explicit LoopbackSocket(std::intptr_t handle) : handle_(handle) {}

@@ -124,6 +124,8 @@ void ScriptedServer::serve() {
     while (true) {
         LoopbackSocket connection = listener_.accept();
         if (stopping() || !connection.valid()) return;
+        // No test waits this long on a connection; a server that does would outlive its test.
+        connection.limit_each_wait(std::chrono::seconds(10));
         connections_.emplace_back(
             [this, connection = std::move(connection)] { answer(connection); });
     }
