@@ -79,11 +79,11 @@ std::expected<void, std::string> send_local_message(const std::string& server_na
                                                     std::chrono::milliseconds patience) {
     const std::wstring pipe = pipe_path(server_name);
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    HANDLE handle = INVALID_HANDLE_VALUE;
+    UniqueHandle pipe_end;
     while (true) {
-        handle = CreateFileW(pipe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                             client_security, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) break;
+        pipe_end = UniqueHandle(CreateFileW(pipe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                            client_security, nullptr));
+        if (pipe_end) break;
         const DWORD error = GetLastError();
         if (std::chrono::steady_clock::now() >= deadline) {
             return std::unexpected(fmt::format("{}: CreateFileW failed ({})", server_name, error));
@@ -96,11 +96,11 @@ std::expected<void, std::string> send_local_message(const std::string& server_na
         }
     }
     DWORD written = 0;
-    const BOOL ok =
-        WriteFile(handle, message.data(), static_cast<DWORD>(message.size()), &written, nullptr);
-    const DWORD error = GetLastError();
-    CloseHandle(handle);
-    if (!ok) return std::unexpected(fmt::format("{}: WriteFile failed ({})", server_name, error));
+    if (!WriteFile(pipe_end.get(), message.data(), static_cast<DWORD>(message.size()), &written,
+                   nullptr)) {
+        return std::unexpected(
+            fmt::format("{}: WriteFile failed ({})", server_name, GetLastError()));
+    }
     return {};
 }
 
