@@ -39,11 +39,14 @@ void BootTrace::step(std::string_view text, std::optional<std::uint64_t> took_ms
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
     const std::string line = format_boot_line(static_cast<std::uint64_t>(elapsed), text, took_ms);
-    // One write of the whole line, so lines of concurrent threads never mix.
+    // One write of the whole line, so that it never mixes with another process's lines.
     const std::string record = line + "\r\n";
-    if (auto file = file_.empty() ? nullptr : platform::open_file_without_links(file_, false)) {
-        std::setvbuf(file.get(), nullptr, _IOFBF, record.size());
-        std::fwrite(record.data(), 1, record.size(), file.get());
+    if (!file_.empty()) {
+        const std::scoped_lock lock(writing_);
+        if (auto file = platform::open_file_without_links(file_, false)) {
+            std::setvbuf(file.get(), nullptr, _IOFBF, record.size());
+            std::fwrite(record.data(), 1, record.size(), file.get());
+        }
     }
     platform::print_out("[BOOT] {}", line);
 }

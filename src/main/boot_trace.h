@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,8 @@ public:
 private:
     std::filesystem::path file_;
     Clock::time_point start_;
+    // Each step opens the file anew; the lines of the process's threads are appended in turn.
+    mutable std::mutex writing_;
 };
 
 // The instant this process started, fixed on the first call.

@@ -50,6 +50,36 @@ int flush_to_disk(std::FILE* file) {
     return 0;
 }
 
+#ifdef _WIN32
+// The errno value closest to a Win32 error of opening a file.
+int errno_of(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            return EACCES;
+        default:
+            return EIO;
+    }
+}
+
+// A stream that owns the handle from then on; null with errno set if it cannot be made.
+File stream_over(win32::UniqueHandle handle, int descriptor_flags, const char* mode) {
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle.get()), descriptor_flags);
+    if (fd < 0) return nullptr;
+    (void)handle.release();  // the descriptor owns it now
+    File file(_fdopen(fd, mode));
+    if (!file) {
+        const int error = errno;
+        _close(fd);
+        errno = error;
+    }
+    return file;
+}
+#endif
+
 // A name nobody can guess, so that no one can place a file or link there first; the file is
 // created exclusively anyway.
 std::expected<fs::path, std::string> temporary_sibling(const fs::path& path) {
@@ -170,16 +200,8 @@ std::expected<File, std::string> create_new_file(const fs::path& path) {
         CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (created == INVALID_HANDLE_VALUE) return std::unexpected(system_error().message());
-    win32::UniqueHandle handle(created);
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle.get()), _O_WRONLY | _O_BINARY);
-    if (fd < 0) return std::unexpected(errno_text(errno));
-    (void)handle.release();  // the descriptor owns it now
-    File file(_fdopen(fd, "wb"));
-    if (!file) {
-        const int error = errno;
-        _close(fd);
-        return std::unexpected(errno_text(error));
-    }
+    File file = stream_over(win32::UniqueHandle(created), _O_WRONLY | _O_BINARY, "wb");
+    if (!file) return std::unexpected(errno_text(errno));
     return file;
 #else
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -208,7 +230,18 @@ File open_file(const fs::path& path, const char* mode) {
 
 File open_file_without_links(const fs::path& path, bool truncate) {
 #ifdef _WIN32
-    return open_file(path, truncate ? "wb" : "ab");
+    if (truncate) return open_file(path, "wb");
+    // The C runtime appends by moving to the end before each write, so two writers may write
+    // over each other. A handle with the right to append and not to write lands every write
+    // whole at the end of the file.
+    const HANDLE opened = CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        errno = errno_of(GetLastError());
+        return nullptr;
+    }
+    return stream_over(win32::UniqueHandle(opened), _O_WRONLY | _O_APPEND | _O_BINARY, "ab");
 #else
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (truncate ? O_TRUNC : O_APPEND);
     const int fd = ::open(path.c_str(), flags, 0600);
