@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/ascii_case.h"
+
 namespace ordovan::main {
 
 bool granted_window(std::string_view window_label) {
@@ -70,9 +72,7 @@ std::string prepare_embedded_page(std::string_view html, std::string_view nonce)
     const std::string meta =
         fmt::format(R"(<meta http-equiv="Content-Security-Policy" content="{}">)",
                     policy_with_style_nonce(nonce));
-    std::string lowered(page.size(), '\0');
-    std::ranges::transform(page, lowered.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lowered = platform::ascii_lowercase(page);
     // "<head" followed by ">" or an attribute, not "<header".
     size_t head = lowered.find("<head");
     while (head != std::string::npos && head + 5 < lowered.size() && lowered[head + 5] != '>' &&

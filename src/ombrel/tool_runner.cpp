@@ -1,12 +1,12 @@
 #include "ombrel/tool_runner.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <fmt/format.h>
 
 #include "ombrel/discovery.h"
 #include "ombrel/text.h"
+#include "platform/ascii_case.h"
 #include "platform/paths.h"
 
 namespace ordovan::ombrel {
@@ -58,12 +58,12 @@ RunRegistry& run_registry() {
 }
 
 std::expected<void, std::string> check_tool_file(const std::filesystem::path& program) {
-    std::string name = platform::path_to_utf8(program.filename());
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string name = platform::ascii_lowercase(platform::path_to_utf8(program.filename()));
     // Windows reads a name up to its stream (name:stream) and without its trailing dots and
     // spaces.
     name.resize(std::min(name.find(':'), name.size()));
-    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+        name.pop_back();
     if (name.ends_with(".bat") || name.ends_with(".cmd")) {
         return std::unexpected(fmt::format(
             "{} est un fichier de commandes (.bat, .cmd), que Windows lancerait par cmd.exe",
@@ -81,9 +81,9 @@ std::expected<ToolRun, std::string> run_tool(const std::filesystem::path& progra
     if (!program.has_parent_path()) {
         auto found = find_on_search_path(platform::path_to_utf8(program));
         if (!found) {
-            return std::unexpected(fmt::format(
-                "Lancement d'OMBREL impossible : {} est introuvable sur le PATH",
-                path_text(program)));
+            return std::unexpected(
+                fmt::format("Lancement d'OMBREL impossible : {} est introuvable sur le PATH",
+                            path_text(program)));
         }
         file = std::move(*found);
     }

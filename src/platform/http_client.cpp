@@ -4,13 +4,13 @@
 #include "platform/http_client.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <memory>
 #include <string_view>
 
 #include <fmt/format.h>
 
+#include "platform/ascii_case.h"
 #include "platform/stream_socket.h"
 
 namespace ordovan::platform {
@@ -96,13 +96,6 @@ struct Head {
     bool chunked = false;
 };
 
-bool equal_ignoring_case(std::string_view left, std::string_view right) {
-    return std::ranges::equal(left, right, [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) ==
-               std::tolower(static_cast<unsigned char>(b));
-    });
-}
-
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -128,14 +121,14 @@ std::optional<Head> parse_head(std::string_view head) {
         if (colon == std::string_view::npos) continue;
         const std::string_view name = line.substr(0, colon);
         const std::string_view value = trimmed(line.substr(colon + 1));
-        if (equal_ignoring_case(name, "Content-Length")) {
+        if (equal_ignoring_ascii_case(name, "Content-Length")) {
             std::size_t length = 0;
             const auto [at, bad] =
                 std::from_chars(value.data(), value.data() + value.size(), length);
             if (bad != std::errc() || at != value.data() + value.size()) return std::nullopt;
             parsed.content_length = length;
-        } else if (equal_ignoring_case(name, "Transfer-Encoding")) {
-            parsed.chunked = equal_ignoring_case(value, "chunked");
+        } else if (equal_ignoring_ascii_case(name, "Transfer-Encoding")) {
+            parsed.chunked = equal_ignoring_ascii_case(value, "chunked");
         }
     }
     return parsed;

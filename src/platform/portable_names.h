@@ -2,8 +2,9 @@
 #pragma once
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
+
+#include "platform/ascii_case.h"
 
 namespace ordovan::platform {
 
@@ -27,12 +28,8 @@ inline bool names_a_windows_device(std::string_view name) {
     std::string_view stem = name.substr(0, name.find('.'));
     while (!stem.empty() && stem.back() == ' ')
         stem.remove_suffix(1);
-    const auto same_letters = [](char a, char b) {
-        return std::toupper(static_cast<unsigned char>(a)) ==
-               std::toupper(static_cast<unsigned char>(b));
-    };
     return std::ranges::any_of(windows_device_names, [&](std::string_view device) {
-        return std::ranges::equal(stem, device, same_letters);
+        return equal_ignoring_ascii_case(stem, device);
     });
 }
 

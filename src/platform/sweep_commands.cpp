@@ -2,22 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
+
+#include "platform/ascii_case.h"
 
 namespace ordovan::platform {
 
 namespace {
 
 constexpr std::array<std::string_view, 2> python_interpreters{"python.exe", "pythonw.exe"};
-
-// ASCII letters in lower case, the rest as it is.
-std::string folded(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return result;
-}
 
 // The folder's text with one separator at its end, so that "C:\App" does not take in
 // "C:\App2".
@@ -78,22 +71,23 @@ std::vector<ToolCommand> wmic_python_server_deletes(const std::filesystem::path&
 }
 
 bool is_python_interpreter(std::string_view executable_name) {
-    const std::string name = folded(executable_name);
+    const std::string name = ascii_lowercase(executable_name);
     return std::ranges::find(python_interpreters, name) != python_interpreters.end();
 }
 
 bool is_backend_python_server(const ProcessDescription& process,
                               std::string_view application_folder) {
     if (!is_python_interpreter(process.name)) return false;
-    const std::string line = folded(process.command_line);
+    const std::string line = ascii_lowercase(process.command_line);
     constexpr std::string_view server = "uvicorn";
     const auto found = line.find(server);
     if (found == std::string::npos ||
         line.find("main:app", found + server.size()) == std::string::npos) {
         return false;
     }
-    const std::string inside = folded(folder_with_separator(application_folder));
-    return folded(process.executable).starts_with(inside) || line.find(inside) != std::string::npos;
+    const std::string inside = ascii_lowercase(folder_with_separator(application_folder));
+    return ascii_lowercase(process.executable).starts_with(inside) ||
+           line.find(inside) != std::string::npos;
 }
 
 }  // namespace ordovan::platform
