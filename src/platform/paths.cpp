@@ -9,6 +9,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "platform/win32/system_error.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 #endif
@@ -39,13 +40,13 @@ std::string path_to_utf8(const fs::path& path) {
 std::expected<fs::path, std::string> final_path(const fs::path& path) {
 #ifdef _WIN32
     auto failure = [&path](std::string_view call) {
-        return std::unexpected(fmt::format("{}: {} failed ({})", path_to_utf8(path), call,
-                                           GetLastError()));
+        return std::unexpected(
+            fmt::format("{}: {}: {}", path_to_utf8(path), call, win32::system_error().message()));
     };
     // No access asked: only the name is wanted. A folder opens only with backup semantics.
-    const HANDLE handle = CreateFileW(path.c_str(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return failure("CreateFileW");
     const win32::UniqueHandle opened(handle);
     std::wstring final(MAX_PATH, L'\0');
@@ -127,7 +128,7 @@ std::expected<fs::path, std::string> executable_path() {
         const DWORD length =
             GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0) {
-            return std::unexpected(std::system_category().message(static_cast<int>(GetLastError())));
+            return std::unexpected(win32::system_error().message());
         }
         if (length < buffer.size()) {
             buffer.resize(length);

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "platform/process_links.h"
+#include "platform/win32/process_snapshot.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 
@@ -45,7 +46,9 @@ std::expected<std::vector<std::byte>, std::string> tcp_table(ULONG family, TCP_T
 }
 
 // The port fields hold the port in network byte order in their low 16 bits.
-int port_of(DWORD field) { return ntohs(static_cast<u_short>(field & 0xFFFF)); }
+int port_of(DWORD field) {
+    return ntohs(static_cast<u_short>(field & 0xFFFF));
+}
 
 bool ipv4_takes_loopback(DWORD address) {
     const u_long host = ntohl(address);
@@ -58,23 +61,17 @@ bool ipv6_takes_loopback(const UCHAR (&bytes)[16]) {
     return IN6_IS_ADDR_LOOPBACK(&address) || IN6_IS_ADDR_UNSPECIFIED(&address);
 }
 
-// Program names by process id, from one snapshot.
-std::map<ProcessId, PROCESSENTRY32W> process_snapshot() {
+// The processes of one snapshot by their id.
+std::map<ProcessId, PROCESSENTRY32W> processes_by_id() {
     std::map<ProcessId, PROCESSENTRY32W> processes;
-    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) return processes;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
-         more = Process32NextW(snapshot.get(), &entry)) {
+    for (const PROCESSENTRY32W& entry : win32::process_snapshot())
         processes[entry.th32ProcessID] = entry;
-    }
     return processes;
 }
 
 std::vector<PortHolder> holders_of(const std::vector<ProcessId>& owners) {
     if (owners.empty()) return {};
-    const auto processes = process_snapshot();
+    const auto processes = processes_by_id();
     std::vector<PortHolder> holders;
     for (const ProcessId owner : owners) {
         const auto found = processes.find(owner);
@@ -169,7 +166,8 @@ std::vector<ProcessId> process_tree(ProcessId root) {
     // The snapshot keeps the parent id of a child whose parent has ended; such an id may since
     // name a newer process, which the creation times tell apart.
     std::vector<ProcessLink> links;
-    for (const auto& [id, entry] : process_snapshot()) {
+    for (const PROCESSENTRY32W& entry : win32::process_snapshot()) {
+        const auto id = static_cast<ProcessId>(entry.th32ProcessID);
         links.push_back({id, static_cast<ProcessId>(entry.th32ParentProcessID), creation_time(id)});
     }
     return tree_from_links(root, links);

@@ -20,6 +20,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/sweep_commands.h"
+#include "platform/win32/process_snapshot.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 
@@ -58,13 +59,8 @@ bool run_quietly(ToolCommand command) {
 
 // Each process of a snapshot but this one: its id and its executable's file name.
 void for_each_other_process(const std::function<void(DWORD, const wchar_t*)>& visit) {
-    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) return;
     const DWORD self = GetCurrentProcessId();
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
-         more = Process32NextW(snapshot.get(), &entry)) {
+    for (const PROCESSENTRY32W& entry : win32::process_snapshot()) {
         if (entry.th32ProcessID != self) visit(entry.th32ProcessID, entry.szExeFile);
     }
 }
