@@ -32,10 +32,10 @@ TEST(LoopbackPortHolders, EverySocketThatTakesLoopbackConnections) {
         bool holds;
     };
     std::vector<Case> cases = {
-        {"127.0.0.1", true, true},  {"0.0.0.0", true, true},
-        {"::1", true, true},        {"::", true, true},
-        {"127.0.0.2", true, false},  // connections to 127.0.0.1 do not reach it
-        {"127.0.0.1", false, false},  // bound, not listening
+        {"127.0.0.1", true, true},   {"0.0.0.0", true, true},    {"::1", true, true},
+        {"::", true, true},          {"127.0.0.2", true, false},  // connections to 127.0.0.1 do not
+                                                                  // reach it
+        {"127.0.0.1", false, false},                              // bound, not listening
     };
 #ifndef _WIN32  // IPv6 sockets take IPv4 connections by default on Linux only
     cases.push_back({"::ffff:127.0.0.1", true, true});
@@ -120,10 +120,7 @@ TEST(ProcessTree, TheChildAndItsGrandchildButNotTheParent) {
                                  .arguments = {"spawn-grandchild", pid_file.string()},
                                  .output = OutputMode::discard});
     ASSERT_TRUE(child.has_value()) << child.error();
-    for (int tries = 0; tries < 1000 && !fs::exists(pid_file); ++tries) {
-        std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_TRUE(fs::exists(pid_file));
+    ASSERT_TRUE(testing::wait_for_file(pid_file));
     const ProcessId grandchild = std::stoll(testing::read_file(pid_file));
 
     const std::vector<ProcessId> tree = process_tree(child->id());

@@ -572,7 +572,7 @@ TEST_F(ProcessTest, StreamedChildsEndIsToldWhileADescendantHoldsItsStreams) {
     StreamedLines lines;
     Process* parent = start(streamed({"spawn-grandchild", path_to_utf8(pid_file)}, lines));
     ASSERT_NE(parent, nullptr);
-    ASSERT_TRUE(eventually([&] { return fs::exists(pid_file); }));
+    ASSERT_TRUE(ordovan::testing::wait_for_file(pid_file, patience));
     const ProcessId grandchild = std::stoll(ordovan::testing::read_file(pid_file));
 
     ASSERT_TRUE(parent->kill());
@@ -589,7 +589,7 @@ TEST_F(ProcessTest, KillProcessTreeEndsTheChildAndItsGrandchild) {
     Process* parent =
         start(child({"spawn-grandchild", path_to_utf8(pid_file)}, OutputMode::discard));
     ASSERT_NE(parent, nullptr);
-    ASSERT_TRUE(eventually([&] { return fs::exists(pid_file); }));
+    ASSERT_TRUE(ordovan::testing::wait_for_file(pid_file, patience));
     const ProcessId grandchild = std::stoll(ordovan::testing::read_file(pid_file));
     ASSERT_TRUE(process_running(grandchild));
 
@@ -642,7 +642,8 @@ const std::vector<Escape> escapes = {
 // grandchild outlives it, writes the ids into the folder and sleeps until killed.
 TEST(ProcessDeathLink, Probe) {
     const auto folder = environment_variable("ORDOVAN_DEATH_LINK_PROBE_FILE");
-    if (!folder) GTEST_SKIP() << "started by ProcessDeathLink.ChildEndsWithTheShellNotWithItsThread";
+    if (!folder)
+        GTEST_SKIP() << "started by ProcessDeathLink.ChildEndsWithTheShellNotWithItsThread";
     const fs::path free_grandchild = fs::path(*folder) / "free-grandchild";
     std::vector<Process> linked;
     std::optional<Process> free_one;
@@ -691,11 +692,11 @@ TEST(ProcessDeathLink, Probe) {
 // and nothing else it started dies with it.
 TEST_F(ProcessTest, ChildEndsWithTheShellNotWithItsThread) {
     TempDir temp;
-    Process* probe = start({.program = executable_path().value(),
-                            .arguments = {"--gtest_filter=ProcessDeathLink.Probe"},
-                            .set_environment = {{"ORDOVAN_DEATH_LINK_PROBE_FILE",
-                                                 path_to_utf8(temp.path())}},
-                            .output = OutputMode::discard});
+    Process* probe =
+        start({.program = executable_path().value(),
+               .arguments = {"--gtest_filter=ProcessDeathLink.Probe"},
+               .set_environment = {{"ORDOVAN_DEATH_LINK_PROBE_FILE", path_to_utf8(temp.path())}},
+               .output = OutputMode::discard});
     ASSERT_NE(probe, nullptr);
     ASSERT_TRUE(eventually([&] { return fs::exists(temp / "ids"); }));
     std::istringstream ids(ordovan::testing::read_file(temp / "ids"));
