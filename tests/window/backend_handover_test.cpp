@@ -213,20 +213,15 @@ TEST(BackendHandOver, LocalApiClientsManagedFromTheInterface) {
     EXPECT_EQ(outcome["modeNow"], "allow_all");
 }
 
-// Run as a child by the test below: hands over, then closes the main window under "quitter";
-// the process ends once the quit is done.
-// The backend ends by itself mid-run: the pages hear it ended, a backend with the same token
-// comes up in its place, the pages hear it is ready, and the interface loads again.
+// The backend dies mid-run, as a crash would end it: the pages hear it ended, a backend with the
+// same token comes up in its place, the pages hear it is ready, and the interface loads again.
 TEST(BackendRestarts, ABackendThatEndsByItselfIsStartedAgain) {
     platform::CapturedLines lines;
-    ScopedEnvironment environment;
-    environment.set("ORDOVAN_DEMO_EXIT_AFTER_MS", std::string("6000"));
     ShellUnderTest app(placeholder_url.toStdString(), /*main_visible=*/false, with_backend());
     ASSERT_TRUE(wait_until(handed_over, 60s)) << contents_of(boot_log_file());
     ASSERT_TRUE(wait_for_page("main", interface_url));
-    // The backend started from now on stays up.
-    environment.unset("ORDOVAN_DEMO_EXIT_AFTER_MS");
     const auto first = backend_id(app);
+    ASSERT_TRUE(first.has_value());
     // What the page hears outlives its reload.
     run_async("main", QStringLiteral(R"(
         await window.ordovanShell.event.listen("ordovan://backend", (e) => {
@@ -236,18 +231,23 @@ TEST(BackendRestarts, ABackendThatEndsByItselfIsStartedAgain) {
         });
         return true;)"));
 
+    ASSERT_TRUE(platform::kill_process_tree(*first).has_value());
     ASSERT_TRUE(printed_once(lines, "[FastAPI] Backend redémarré", 60s));
-    EXPECT_EQ(
-        std::ranges::count(lines.output(),
-                           "[FastAPI] Le backend s'est arrêté de lui-même (code de sortie 7)"),
-        1);
+    const int killed = 128 + SIGKILL;
+    EXPECT_EQ(std::ranges::count(
+                  lines.output(),
+                  fmt::format("[FastAPI] Le backend s'est arrêté de lui-même (code de sortie {})",
+                              killed)),
+              1);
     const auto second = backend_id(app);
     ASSERT_TRUE(second.has_value());
     EXPECT_NE(second, first);
-    ASSERT_TRUE(wait_until([] {
+    const QString expected_heard =
+        QString::fromStdString(fmt::format(R"([{{"state":"ended","code":{}}},{{"state":"ready"}}])",
+                                           killed));
+    ASSERT_TRUE(wait_until([&] {
         auto heard = evaluate("main", QStringLiteral("localStorage.getItem('heard')"));
-        return heard && heard->toString() ==
-                            QStringLiteral(R"([{"state":"ended","code":7},{"state":"ready"}])");
+        return heard && heard->toString() == expected_heard;
     }));
     ASSERT_TRUE(wait_for_page("main", interface_url));
     // The new backend takes the run's token: the relays through the shell go on working.
@@ -302,6 +302,8 @@ TEST(BackendRestarts, ABackendThatKeepsEndingIsGivenUpOn) {
     EXPECT_TRUE(wait_for_page("main", interface_url));
 }
 
+// Run as a child by the test below: hands over, then closes the main window under "quitter";
+// the process ends once the quit is done.
 TEST(QuitProbe, ClosesTheMainWindow) {
     if (!platform::environment_variable("ORDOVAN_QUIT_PROBE_FILE")) GTEST_SKIP();
     ShellUnderTest app(placeholder_url.toStdString(), false, with_backend());
