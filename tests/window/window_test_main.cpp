@@ -7,8 +7,10 @@
 #include "main/backend_launcher.h"
 #include "shell/qt/engine_environment.h"
 #include "shell/qt/qt_shell.h"
+#include "window/crash_trace.h"
 
 int main(int argc, char** argv) {
+    ordovan::testing::print_stack_on_crash();
     ordovan::shell::qt::choose_engine_environment(ordovan::main::BackendEndpoint{}.host);
     ::testing::InitGoogleTest(&argc, argv);
     ordovan::shell::qt::prepare_web_engine();
