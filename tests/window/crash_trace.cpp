@@ -36,8 +36,9 @@ void on_crash(int signal_number) {
     std::array<void*, 64> frames{};
     const int count = ::backtrace(frames.data(), static_cast<int>(frames.size()));
     ::backtrace_symbols_fd(frames.data(), count, STDERR_FILENO);
-    // The handler was reset on entry: returning runs the faulting instruction again, and the
-    // default action ends the process (with a core file where they are kept).
+    // The handler was reset on entry: the signal, sent again, ends the process once the handler
+    // returns, as it would have (with a core file where they are kept).
+    ::raise(signal_number);
 }
 
 }  // namespace
