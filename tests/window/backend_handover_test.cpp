@@ -1,12 +1,18 @@
 // The backend's life seen from the windows: start, hand-over, closing, quitting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "config/ui_state.h"
 #include "main/backend_launcher.h"
@@ -91,6 +97,27 @@ TEST(BackendHandOver, SplashThenTheInterfaceInTheMainWindow) {
         at = trace.find(step, at);
         EXPECT_NE(at, std::string::npos) << step << " in\n" << trace;
     }
+}
+
+std::set<std::string> environment_names() {
+    std::set<std::string> names;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        names.emplace(text.substr(0, text.find('=')));
+    }
+    return names;
+}
+
+// The backend's thread reads the environment while the engine starts: a variable added then
+// would move the environment's table under that thread.
+TEST(BackendHandOver, TheEngineStartingAddsNoVariable) {
+    const std::set<std::string> before = environment_names();
+    ShellUnderTest app(placeholder_url.toStdString(), false, with_backend());
+    ASSERT_TRUE(wait_until(handed_over, 60s)) << contents_of(boot_log_file());
+    ASSERT_TRUE(wait_for_page("main", interface_url));
+    std::vector<std::string> added;
+    std::ranges::set_difference(environment_names(), before, std::back_inserter(added));
+    EXPECT_TRUE(added.empty()) << fmt::format("added: {}", fmt::join(added, ", "));
 }
 
 TEST(BackendHandOver, ZoneHidesTheWindowAndKeepsTheSameBackend) {
@@ -242,9 +269,8 @@ TEST(BackendRestarts, ABackendThatEndsByItselfIsStartedAgain) {
     const auto second = backend_id(app);
     ASSERT_TRUE(second.has_value());
     EXPECT_NE(second, first);
-    const QString expected_heard =
-        QString::fromStdString(fmt::format(R"([{{"state":"ended","code":{}}},{{"state":"ready"}}])",
-                                           killed));
+    const QString expected_heard = QString::fromStdString(
+        fmt::format(R"([{{"state":"ended","code":{}}},{{"state":"ready"}}])", killed));
     ASSERT_TRUE(wait_until([&] {
         auto heard = evaluate("main", QStringLiteral("localStorage.getItem('heard')"));
         return heard && heard->toString() == expected_heard;

@@ -15,6 +15,8 @@ namespace {
 constexpr std::string_view engine_switches = "QTWEBENGINE_CHROMIUM_FLAGS";
 // Which GL the X11 platform loads; "none" loads none.
 constexpr std::string_view x11_gl = "QT_XCB_GL_INTEGRATION";
+// A Mesa option that the engine sets to "true" as it starts.
+constexpr std::string_view mesa_s3tc = "force_s3tc_enable";
 
 void add_engine_switch(const std::string& quoted_switch) {
     std::string switches = platform::environment_variable(engine_switches).value_or("");
@@ -40,6 +42,15 @@ void choose_engine_environment(std::string_view localhost_address) {
     if (composes_in_software() && !platform::environment_variable(x11_gl)) {
         platform::set_for_this_process_only(x11_gl, "none");
     }
+#ifdef Q_OS_LINUX
+    // The engine starts while the backend's thread reads the environment (to start the
+    // backend). A variable added then makes the C library move the whole table, and free the
+    // one that thread may still be reading; a variable already there only has its value
+    // replaced.
+    if (!platform::environment_variable(mesa_s3tc)) {
+        platform::set_for_this_process_only(mesa_s3tc, "true");
+    }
+#endif
 }
 
 bool expected_engine_message(const QString& message) {

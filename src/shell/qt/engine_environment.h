@@ -9,8 +9,9 @@ namespace ordovan::shell::qt {
 
 // The engine reaches "localhost" at `localhost_address` only: a server that another program
 // opens on the other loopback address is never contacted. Without graphics hardware, nothing
-// of GL is loaded. Children started through platform::Process see the environment the shell
-// was started with.
+// of GL is loaded. What the engine itself sets as it starts is set already, so that the
+// environment's table does not change under the threads running by then. Children started
+// through platform::Process see the environment the shell was started with.
 void choose_engine_environment(std::string_view localhost_address);
 
 // Whether the pages are composed in software: no graphics hardware, and no other choice made
