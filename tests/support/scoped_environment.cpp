@@ -1,5 +1,6 @@
 #include "support/scoped_environment.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ranges>
 #include <utility>
@@ -39,7 +40,10 @@ ScopedEnvironment::~ScopedEnvironment() {
     for (const auto& [name, value] : std::views::reverse(saved_)) put(name, value);
 }
 
+// Only the value from before the first change is put back: a variable set again meanwhile is not
+// added back for a moment, while other threads may be reading the environment.
 void ScopedEnvironment::remember(const std::string& name) {
+    if (std::ranges::any_of(saved_, [&](const auto& entry) { return entry.first == name; })) return;
     saved_.emplace_back(name, platform::environment_variable(name));
 }
 
