@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QWebEngineFindTextResult>
+#include <QWebEngineView>
 
 #include "shell/qt/key_bindings.h"
 #include "shell/qt/shell_window.h"
@@ -29,7 +30,11 @@ QToolButton* tool_button(QWidget& parent, const QString& text) {
 }  // namespace
 
 FindBar::FindBar(ShellWindow& window)
-    : QFrame(&window), window_(window), field_(new QLineEdit(this)), count_(new QLabel(this)) {
+    : QFrame(&window),
+      window_(window),
+      view_(window.view()),
+      field_(new QLineEdit(this)),
+      count_(new QLabel(this)) {
     setObjectName(QStringLiteral("findBar"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
@@ -57,7 +62,7 @@ FindBar::FindBar(ShellWindow& window)
     connect(close, &QToolButton::clicked, this, &FindBar::close_bar);
     connect(window.page(), &QWebEnginePage::findTextFinished, this, &FindBar::show_result);
     field_->installEventFilter(this);
-    window.view()->installEventFilter(this);
+    view_->installEventFilter(this);
     bind_keys(window, PageKey::find, [this] { open(); });
     bind_keys(window, PageKey::find_next, [this] { find(false); });
     bind_keys(window, PageKey::find_previous, [this] { find(true); });
@@ -87,7 +92,7 @@ void FindBar::close_bar() {
     count_->clear();
     // An empty search ends the find and takes its highlight away.
     window_.page()->findText(QString());
-    window_.view()->setFocus(Qt::OtherFocusReason);
+    view_->setFocus(Qt::OtherFocusReason);
 }
 
 void FindBar::search(bool backward) {
@@ -109,12 +114,12 @@ void FindBar::show_result(const QWebEngineFindTextResult& result) {
 
 void FindBar::place() {
     adjustSize();
-    const QRect page = window_.view()->geometry();
+    const QRect page = view_->geometry();
     move(page.right() + 1 - width() - margin, page.bottom() + 1 - height() - margin);
 }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_.view()) {
+    if (watched == view_) {
         if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible()) {
             place();
         }

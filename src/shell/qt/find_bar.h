@@ -7,6 +7,7 @@
 class QLabel;
 class QLineEdit;
 class QWebEngineFindTextResult;
+class QWebEngineView;
 
 namespace ordovan::shell::qt {
 
@@ -33,6 +34,9 @@ private:
     void place();
 
     ShellWindow& window_;
+    // The window's view, which the bar watches. Its events still come while the window is
+    // being destroyed, when the window may no longer be asked anything.
+    QWebEngineView* const view_;
     QLineEdit* field_;
     QLabel* count_;
 };
