@@ -15,8 +15,10 @@ namespace {
 constexpr std::string_view engine_switches = "QTWEBENGINE_CHROMIUM_FLAGS";
 // Which GL the X11 platform loads; "none" loads none.
 constexpr std::string_view x11_gl = "QT_XCB_GL_INTEGRATION";
-// A Mesa option that the engine sets to "true" as it starts.
+#ifdef Q_OS_LINUX
+// A Mesa option that the engine sets to "true" as it starts on Linux.
 constexpr std::string_view mesa_s3tc = "force_s3tc_enable";
+#endif
 
 void add_engine_switch(const std::string& quoted_switch) {
     std::string switches = platform::environment_variable(engine_switches).value_or("");
