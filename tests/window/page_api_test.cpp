@@ -14,6 +14,7 @@
 
 #include <filesystem>
 
+#include "shell/page_api/interface_version.h"
 #include "shell/qt/shell_window.h"
 #include "support/temp_dir.h"
 #include "window/window_harness.h"
@@ -46,7 +47,7 @@ TEST_F(PageInterface, AppAndFileSystemGroups) {
         const dir = %1;
         const out = {};
         out.app = [await shell.app.getName(), await shell.app.getVersion(),
-                   await shell.app.getShellVersion()];
+                   await shell.app.getShellVersion(), await shell.app.getInterfaceVersion()];
         await shell.fs.mkdir(dir + "/a/b", { recursive: true });
         await shell.fs.writeTextFile(dir + "/a/b/note.txt", "δ¹³C ‰");
         out.text = await shell.fs.readTextFile(dir + "/a/b/note.txt");
@@ -71,7 +72,8 @@ TEST_F(PageInterface, AppAndFileSystemGroups) {
     )js").arg(js_string(dir.path().string()));
     const Json out = run_async("main", script);
     const std::string root = dir.path().string();
-    EXPECT_EQ(out["app"], Json::array({"ordovan", "2.0.0", std::string(qVersion())}));
+    EXPECT_EQ(out["app"], Json::array({"ordovan", "2.0.0", std::string(qVersion()),
+                                       std::string(shell::page_api::interface_version)}));
     EXPECT_EQ(out["text"], "δ¹³C ‰");
     EXPECT_EQ(out["bytes"], Json::parse("[true, [0, 1, 127, 128, 255]]"));
     EXPECT_EQ(out["exists"], Json::parse("[false, true]"));

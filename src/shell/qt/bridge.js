@@ -218,6 +218,7 @@
         getName: () => call("app.getName"),
         getVersion: () => call("app.getVersion"),
         getShellVersion: () => call("app.getShellVersion"),
+        getInterfaceVersion: () => call("app.getInterfaceVersion"),
         // The shell's own pages only: starts the backend again after it kept ending.
         restartBackend: () => call("app.restartBackend"),
       }),

@@ -9,6 +9,7 @@
 
 #include "platform/arguments.h"
 #include "shell/page_api/file_system.h"
+#include "shell/page_api/interface_version.h"
 #include "shell/qt/handed_files_watch.h"
 #include "shell/qt/qt_shell.h"
 #include "shell/qt/shell_window.h"
@@ -74,6 +75,9 @@ void call_app(QtShell& shell, const ShellWindow& caller, std::string_view member
     if (member == "getName") return reply.resolve(Json(shell.definition().name));
     if (member == "getVersion") return reply.resolve(Json(shell.definition().version));
     if (member == "getShellVersion") return reply.resolve(Json(std::string(qVersion())));
+    if (member == "getInterfaceVersion") {
+        return reply.resolve(Json(std::string(page_api::interface_version)));
+    }
     if (member == "restartBackend") return restart_backend(shell, caller, reply);
     reply.reject(unknown_method(fmt::format("app.{}", member)));
 }
