@@ -12,7 +12,8 @@ namespace ordovan::main {
 inline constexpr std::string_view developer_tools_argument = "--devtools";
 inline constexpr std::string_view developer_tools_variable = "ORDOVAN_DEVTOOLS";
 
-// On with `--devtools` among the program's arguments, or with the variable set to "1".
+// On with `--devtools` among the program's arguments, or with the variable set to "1"; when on,
+// one line says so and how to open them.
 bool developer_tools_requested(const std::vector<std::string>& arguments,
                                const std::optional<std::string>& variable);
 

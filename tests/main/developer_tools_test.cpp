@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/diagnostics.h"
+
 namespace ordovan::main {
 namespace {
 
-TEST(DeveloperTools, OnlyWhenAskedForAtLaunch) {
+TEST(DeveloperTools, OnlyWhenAskedForAtLaunchAndSaidSo) {
     struct Case {
         std::vector<std::string> arguments;
         std::optional<std::string> variable;
@@ -24,8 +26,11 @@ TEST(DeveloperTools, OnlyWhenAskedForAtLaunch) {
         {{"--devtools"}, "0", true},
     };
     for (const Case& c : cases) {
+        const platform::CapturedLines lines;
         EXPECT_EQ(developer_tools_requested(c.arguments, c.variable), c.on)
             << testing::PrintToString(c.arguments) << " " << c.variable.value_or("(unset)");
+        // Whoever runs the shell sees that its pages can be inspected.
+        EXPECT_EQ(lines.output().size(), c.on ? 1u : 0u);
     }
 }
 
