@@ -12,6 +12,14 @@ endforeach()
 
 include("${CMAKE_CURRENT_LIST_DIR}/splash_pages.cmake")
 
+# The version a page shows is the program's own, the one app.getVersion() answers.
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../src/config/product.h" app_version_line
+  REGEX " app_version = ")
+if(NOT app_version_line MATCHES "\"([^\"]+)\"")
+  message(FATAL_ERROR "generate_splash_pages: no app_version in src/config/product.h")
+endif()
+set(app_version "${CMAKE_MATCH_1}")
+
 function(html_text out text)
   string(REPLACE "&" "&amp;" text "${text}")
   string(REPLACE "<" "&lt;" text "${text}")
@@ -74,6 +82,7 @@ endmacro()
 
 function(page_values file)
   set(prefix splash_page_${file})
+  string(REPLACE "@APP_VERSION@" "${app_version}" ${prefix}_META "${${prefix}_META}")
   foreach(field TITLE META FOOTER_BRAND FOOTER_TAG)
     string(TOLOWER "${field}" name)
     html_text(value "${${prefix}_${field}}")

@@ -83,6 +83,7 @@ function(ordovan_add_splash_pages out_var source_dir notice_dir output_dir)
       "-DNOTICE_SOURCE_DIR=${notice_dir}" "-DSPLASH_OUTPUT_DIR=${output_dir}" -P "${generator}"
     DEPENDS "${source_dir}/editions.cmake" ${templates} "${generator}"
       "${ORDOVAN_SPLASH_CMAKE_DIR}/splash_pages.cmake"
+      "${ORDOVAN_SPLASH_CMAKE_DIR}/../src/config/product.h"
     COMMENT "Generating the splash and notice pages"
     VERBATIM)
   set(${out_var} ${outputs} PARENT_SCOPE)

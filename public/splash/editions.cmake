@@ -23,11 +23,11 @@ ordovan_splash_theme(light
   SHADOW "0 24px 64px rgba(15, 52, 116, 0.14)")
 
 # One page per edition, and the generic page that start-up never selects. The logo shows the
-# title's first word; the first rotating status message names the title. BLUE_400 and
-# CYAN_400 repeat INDIGO_300 when left out.
+# title's first word; the first rotating status message names the title; @APP_VERSION@ in META
+# is the program's version. BLUE_400 and CYAN_400 repeat INDIGO_300 when left out.
 ordovan_splash_page(splash_ordovan.html
   TITLE "Ordovan"
-  META "v1.2"
+  META "v@APP_VERSION@"
   FOOTER_BRAND "Ordovan"
   FOOTER_TAG "Pro Edition"
   SUBTITLE_EN "Geochemistry and Isotopic Analysis System"
@@ -118,7 +118,7 @@ ordovan_splash_page(splash_oskaral.html
 
 ordovan_splash_page(splash.html
   TITLE "Ordovan"
-  META "v1.2"
+  META "v@APP_VERSION@"
   FOOTER_BRAND "Ordovan"
   FOOTER_TAG "Corvane Engine"
   SUBTITLE_EN "Geochemistry and Isotopic Analysis System"

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/product.h"
 #include "shell/qt/shell_window.h"
 #include "window/window_harness.h"
 
@@ -40,8 +41,11 @@ struct Edition {
     std::string background;
 };
 
+// The version the pages show is the one app.getVersion() answers.
+const std::string shown_version = "v" + std::string(config::app_version);
+
 const std::vector<Edition> editions = {
-    {"splash_ordovan.html", "Ordovan", "Ord", "ovan", "v1.2", "Ordovan", "Pro Edition",
+    {"splash_ordovan.html", "Ordovan", "Ord", "ovan", shown_version, "Ordovan", "Pro Edition",
      "Geochemistry and Isotopic Analysis System", "Système de géochimie et d'analyse isotopique",
      "#0F3474", "#5B85D4", "#5B85D4", "#0a0e1a"},
     {"splash_ordovan_essential.html", "Ordovan Essential", "Ord", "ovan", "Essential",
@@ -63,7 +67,7 @@ const std::vector<Edition> editions = {
     {"splash_oskaral.html", "Oskaral", "Osk", "aral", "Oskaral", "Oskaral",
      "Defense and Intelligence Vertical", "Forensic isotopics and defense traceability",
      "Forensic isotopique et traçabilité défense", "#7C1F2E", "#C26173", "#C26173", "#0a0e1a"},
-    {"splash.html", "Ordovan", "Ord", "ovan", "v1.2", "Ordovan", "Corvane Engine",
+    {"splash.html", "Ordovan", "Ord", "ovan", shown_version, "Ordovan", "Corvane Engine",
      "Geochemistry and Isotopic Analysis System", "Système de géochimie et d'analyse isotopique",
      "#6366f1", "#a5b4fc", "#22d3ee", "#0a0e1a"},
 };
