@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -12,6 +13,10 @@
 #include "support/own_process.h"
 #include "support/temp_dir.h"
 #include "support/wine.h"
+
+#ifndef _WIN32
+#include "platform/posix/tcp_sockets.h"
+#endif
 
 namespace ordovan::platform {
 namespace {
@@ -25,6 +30,35 @@ using testing::NativeSocket;
 using testing::no_socket;
 using testing::own_process_id;
 
+using Holders = std::expected<std::vector<PortHolder>, std::string>;
+
+// One way of asking who holds a port and a connection.
+struct Lookup {
+    std::string_view name;
+    std::function<Holders(int)> listeners;
+    std::function<Holders(const ConnectionEnds&)> server_end;
+};
+
+// The public functions; on Linux also each source they read alone, which must say the same:
+// the socket-diagnostics netlink interface, and the /proc tables used where it is refused.
+std::vector<Lookup> lookups() {
+    std::vector<Lookup> all{
+        {"public", [](int port) { return loopback_port_holders(port); },
+         [](const ConnectionEnds& ends) { return connection_server_holders(ends); }}};
+#ifndef _WIN32
+    using posix::SocketSource;
+    for (const auto& [name, source] : {std::pair{"netlink", SocketSource::netlink},
+                                       std::pair{"/proc tables", SocketSource::proc_tables}}) {
+        all.push_back({name,
+                       [source](int port) { return posix::loopback_port_holders(port, source); },
+                       [source](const ConnectionEnds& ends) {
+                           return posix::connection_server_holders(ends, source);
+                       }});
+    }
+#endif
+    return all;
+}
+
 TEST(LoopbackPortHolders, EverySocketThatTakesLoopbackConnections) {
     struct Case {
         std::string_view address;
@@ -32,28 +66,34 @@ TEST(LoopbackPortHolders, EverySocketThatTakesLoopbackConnections) {
         bool holds;
     };
     std::vector<Case> cases = {
-        {"127.0.0.1", true, true},   {"0.0.0.0", true, true},    {"::1", true, true},
-        {"::", true, true},          {"127.0.0.2", true, false},  // connections to 127.0.0.1 do not
-                                                                  // reach it
-        {"127.0.0.1", false, false},                              // bound, not listening
+        {"127.0.0.1", true, true},
+        {"0.0.0.0", true, true},
+        {"::1", true, true},
+        {"::", true, true},
+        {"127.0.0.2", true, false},   // connections to 127.0.0.1 do not
+                                      // reach it
+        {"127.0.0.1", false, false},  // bound, not listening
     };
 #ifndef _WIN32  // IPv6 sockets take IPv4 connections by default on Linux only
     cases.push_back({"::ffff:127.0.0.1", true, true});
 #endif
     const std::string me = testing::own_program_name();
-    for (const Case& c : cases) {
-        const BoundSocket socket(c.address, c.listening);
-        ASSERT_NE(socket.port(), 0) << c.address;
-        const auto holders = loopback_port_holders(socket.port());
-        ASSERT_TRUE(holders.has_value()) << holders.error();
-        if (!c.holds) {
-            EXPECT_TRUE(holders->empty()) << c.address;
-            continue;
+    for (const Lookup& lookup : lookups()) {
+        SCOPED_TRACE(lookup.name);
+        for (const Case& c : cases) {
+            const BoundSocket socket(c.address, c.listening);
+            ASSERT_NE(socket.port(), 0) << c.address;
+            const auto holders = lookup.listeners(socket.port());
+            ASSERT_TRUE(holders.has_value()) << holders.error();
+            if (!c.holds) {
+                EXPECT_TRUE(holders->empty()) << c.address;
+                continue;
+            }
+            ASSERT_EQ(holders->size(), 1u) << c.address;
+            if (testing::running_under_wine()) continue;
+            EXPECT_EQ(holders->front().id, own_process_id()) << c.address;
+            EXPECT_EQ(holders->front().program, me) << c.address;
         }
-        ASSERT_EQ(holders->size(), 1u) << c.address;
-        if (testing::running_under_wine()) continue;
-        EXPECT_EQ(holders->front().id, own_process_id()) << c.address;
-        EXPECT_EQ(holders->front().program, me) << c.address;
     }
     if (testing::running_under_wine()) {
         GTEST_SKIP() << "the holders were counted, not named: Wine's listener table gives no "
@@ -68,49 +108,109 @@ TEST(LoopbackPortHolders, TwoSocketsOnOnePortAreTwoHolders) {
     // through "localhost" while the first one answers on 127.0.0.1.
     const BoundSocket ipv6("::1", true, ipv4.port());
     ASSERT_EQ(ipv6.port(), ipv4.port());
-    auto holders = loopback_port_holders(ipv4.port());
-    ASSERT_TRUE(holders.has_value());
-    EXPECT_EQ(holders->size(), 2u);
+    // A connection on the port is no listener of it.
+    const NativeSocket client = testing::open_tcp_socket(AF_INET);
+    ASSERT_NE(client, no_socket);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(static_cast<std::uint16_t>(ipv4.port()));
+    ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&server), sizeof server), 0);
+    const NativeSocket accepted = ::accept(ipv4.native(), nullptr, nullptr);
+    for (const Lookup& lookup : lookups()) {
+        auto holders = lookup.listeners(ipv4.port());
+        ASSERT_TRUE(holders.has_value()) << lookup.name;
+        EXPECT_EQ(holders->size(), 2u) << lookup.name;
+    }
+    testing::close_socket(accepted);
+    testing::close_socket(client);
+}
+
+// A client connected to the listener: its socket, and the ends of its connection.
+struct Client {
+    NativeSocket socket = no_socket;
+    ConnectionEnds ends;
+};
+
+Client connect_to(std::string_view server_address, int port) {
+    const std::string text(server_address);
+    sockaddr_storage server{};
+    AddressLength length = 0;
+    if (text.find(':') == std::string::npos) {
+        auto& ipv4 = reinterpret_cast<sockaddr_in&>(server);
+        ipv4.sin_family = AF_INET;
+        ipv4.sin_port = htons(static_cast<std::uint16_t>(port));
+        ::inet_pton(AF_INET, text.c_str(), &ipv4.sin_addr);
+        length = sizeof ipv4;
+    } else {
+        auto& ipv6 = reinterpret_cast<sockaddr_in6&>(server);
+        ipv6.sin6_family = AF_INET6;
+        ipv6.sin6_port = htons(static_cast<std::uint16_t>(port));
+        ::inet_pton(AF_INET6, text.c_str(), &ipv6.sin6_addr);
+        length = sizeof ipv6;
+    }
+    Client client{testing::open_tcp_socket(server.ss_family), {}};
+    sockaddr_storage local{};
+    AddressLength local_length = sizeof local;
+    if (client.socket == no_socket ||
+        ::connect(client.socket, reinterpret_cast<sockaddr*>(&server), length) != 0 ||
+        ::getsockname(client.socket, reinterpret_cast<sockaddr*>(&local), &local_length) != 0) {
+        return client;
+    }
+    const int local_port =
+        ntohs(local.ss_family == AF_INET ? reinterpret_cast<sockaddr_in&>(local).sin_port
+                                         : reinterpret_cast<sockaddr_in6&>(local).sin6_port);
+    client.ends = {text, local_port, text, port};
+    return client;
 }
 
 // Whom a connection reached is told by the server end of that very connection, whatever else
 // listens on the port.
 TEST(ConnectionServerHolders, TheProcessThatHoldsTheServerEnd) {
-    const BoundSocket listener("127.0.0.1", true);
-    ASSERT_NE(listener.port(), 0);
-    const NativeSocket client = testing::open_tcp_socket(AF_INET);
-    ASSERT_NE(client, no_socket);
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(static_cast<std::uint16_t>(listener.port()));
-    ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
-    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&server), sizeof server), 0);
-    sockaddr_in local{};
-    AddressLength length = sizeof local;
-    ASSERT_EQ(::getsockname(client, reinterpret_cast<sockaddr*>(&local), &length), 0);
-    const ConnectionEnds ends{"127.0.0.1", ntohs(local.sin_port), "127.0.0.1", listener.port()};
+    struct Case {
+        std::string_view listener;
+        std::string_view client;
+    };
+    std::vector<Case> cases = {{"127.0.0.1", "127.0.0.1"}, {"::1", "::1"}};
+#ifndef _WIN32  // an IPv6 listener takes IPv4 connections by default on Linux only
+    cases.push_back({"::", "127.0.0.1"});
+#endif
+    for (const Case& c : cases) {
+        const BoundSocket listener(c.listener, true);
+        ASSERT_NE(listener.port(), 0) << c.listener;
+        const Client client = connect_to(c.client, listener.port());
+        ASSERT_NE(client.ends.local_port, 0) << c.client;
+        std::vector<Holders> waiting;
+        for (const Lookup& lookup : lookups())
+            waiting.push_back(lookup.server_end(client.ends));
+        const NativeSocket accepted = ::accept(listener.native(), nullptr, nullptr);
+        ASSERT_NE(accepted, no_socket);
+        std::size_t asked = 0;
+        for (const Lookup& lookup : lookups()) {
+            SCOPED_TRACE(std::string(lookup.name) + ", listener on " + std::string(c.listener));
+            // Not accepted yet: on Linux nobody holds it; Windows counts it as the listener's.
+            ASSERT_TRUE(waiting[asked].has_value()) << waiting[asked].error();
+            EXPECT_LE(waiting[asked++]->size(), 1u);
 
-    // Not accepted yet: on Linux nobody holds it; Windows counts it as the listener's.
-    const auto waiting = connection_server_holders(ends);
-    ASSERT_TRUE(waiting.has_value()) << waiting.error();
-    EXPECT_LE(waiting->size(), 1u);
+            const auto holders = lookup.server_end(client.ends);
+            ASSERT_TRUE(holders.has_value()) << holders.error();
+            ASSERT_EQ(holders->size(), 1u);
+            if (!testing::running_under_wine()) {
+                EXPECT_EQ(holders->front().id, own_process_id());
+            }
 
-    const NativeSocket accepted = ::accept(listener.native(), nullptr, nullptr);
-    ASSERT_NE(accepted, no_socket);
-    const auto holders = connection_server_holders(ends);
-    testing::close_socket(accepted);
-    testing::close_socket(client);
-    ASSERT_TRUE(holders.has_value()) << holders.error();
-    ASSERT_EQ(holders->size(), 1u);
-
-    // Ends that name no connection are held by nobody.
-    const auto none = connection_server_holders({"127.0.0.1", 1, "127.0.0.1", listener.port()});
-    ASSERT_TRUE(none.has_value());
-    EXPECT_TRUE(none->empty());
-    EXPECT_FALSE(connection_server_holders({"localhost", 1, "127.0.0.1", 2}).has_value());
-
+            // Ends that name no connection are held by nobody, even where a listener is.
+            ConnectionEnds elsewhere = client.ends;
+            elsewhere.local_port = 1;
+            const auto none = lookup.server_end(elsewhere);
+            ASSERT_TRUE(none.has_value()) << none.error();
+            EXPECT_TRUE(none->empty());
+            EXPECT_FALSE(lookup.server_end({"localhost", 1, "127.0.0.1", 2}).has_value());
+        }
+        testing::close_socket(accepted);
+        testing::close_socket(client.socket);
+    }
     if (testing::running_under_wine()) GTEST_SKIP() << "Wine's table gives no owning process";
-    EXPECT_EQ(holders->front().id, own_process_id());
 }
 
 TEST(ProcessTree, TheChildAndItsGrandchildButNotTheParent) {

@@ -1,121 +1,47 @@
-// Port holders and process trees through /proc: the kernel's socket tables of the process's
-// network namespace, and each process's open descriptors and parent.
+// Port holders and process trees through the kernel: the TCP sockets of the process's network
+// namespace (platform/posix/tcp_sockets.h), and each process's open descriptors and parent in
+// /proc.
 #include "platform/port_listeners.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/posix/tcp_sockets.h"
 
 namespace ordovan::platform {
 
 namespace fs = std::filesystem;
+using posix::Address16;
+using posix::mapped_ipv4;
+using posix::SocketSource;
+using posix::TcpSocket;
 
 namespace {
 
-// The kernel's state number for a listening socket in /proc/net/tcp.
-constexpr std::string_view listening_state = "0A";
-
-std::optional<std::uint32_t> hex_word(std::string_view text) {
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+// 127.0.0.1, ::1, and the wildcard addresses of both families.
+bool takes_loopback(const Address16& address) {
+    static constexpr unsigned char ipv4_loopback[4] = {127, 0, 0, 1};
+    static constexpr unsigned char ipv4_any[4] = {};
+    static const Address16 takers[] = {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+                                       {},
+                                       mapped_ipv4(ipv4_loopback),
+                                       mapped_ipv4(ipv4_any)};
+    return std::ranges::find(takers, address) != std::end(takers);
 }
 
-// The table writes each 32-bit word of the address as the hexadecimal of its value in host
-// order: copying the values back gives the address bytes in network order.
-std::optional<std::array<unsigned char, 16>> address_bytes(std::string_view hex) {
-    if (hex.size() != 8 && hex.size() != 32) return std::nullopt;
-    std::array<unsigned char, 16> bytes{};
-    for (std::size_t word = 0; word * 8 < hex.size(); ++word) {
-        const auto value = hex_word(hex.substr(word * 8, 8));
-        if (!value) return std::nullopt;
-        std::memcpy(bytes.data() + word * 4, &*value, 4);
-    }
-    return bytes;
-}
-
-// Connections to 127.0.0.1 or ::1 reach sockets bound there, to a wildcard address, or (IPv6
-// sockets) to the IPv4-mapped forms of both.
-bool takes_loopback(std::string_view hex) {
-    const auto bytes = address_bytes(hex);
-    if (!bytes) return false;
-    if (hex.size() == 8) {
-        in_addr address{};
-        std::memcpy(&address, bytes->data(), 4);
-        const std::uint32_t host = ntohl(address.s_addr);
-        return host == INADDR_LOOPBACK || host == INADDR_ANY;
-    }
-    in6_addr address{};
-    std::memcpy(&address, bytes->data(), 16);
-    if (IN6_IS_ADDR_LOOPBACK(&address) || IN6_IS_ADDR_UNSPECIFIED(&address)) return true;
-    if (!IN6_IS_ADDR_V4MAPPED(&address)) return false;
-    std::uint32_t mapped = 0;
-    std::memcpy(&mapped, bytes->data() + 12, 4);
-    return ntohl(mapped) == INADDR_LOOPBACK || ntohl(mapped) == INADDR_ANY;
-}
-
-// One socket of a table of /proc/net: its ends as "hex address:hex port", its state, its inode.
-struct TableRow {
-    std::string local, remote, state, inode;
-};
-
-// Calls `take` with each row of the table.
-std::expected<void, std::string> for_each_row(const fs::path& table,
-                                              const std::function<void(const TableRow&)>& take) {
-    std::ifstream in(table);
-    if (!in) return std::unexpected("cannot read " + table.string());
-    std::string line;
-    std::getline(in, line);  // the column names
-    while (std::getline(in, line)) {
-        // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
-        std::istringstream fields(line);
-        std::string slot, queues, timer, retransmits, uid, timeout;
-        TableRow row;
-        if (fields >> slot >> row.local >> row.remote >> row.state >> queues >> timer >>
-            retransmits >> uid >> timeout >> row.inode) {
-            take(row);
-        }
-    }
-    return {};
-}
-
-// A listening socket that takes loopback connections on `port`.
-bool listens_for_loopback(const TableRow& row, int port) {
-    const auto colon = row.local.find(':');
-    if (row.state != listening_state || colon == std::string::npos) return false;
-    const auto local_port = hex_word(std::string_view(row.local).substr(colon + 1));
-    return local_port && static_cast<int>(*local_port) == port &&
-           takes_loopback(std::string_view(row.local).substr(0, colon));
-}
-
-// An address of the tables, or of the client, as the 16 bytes of its IPv6 form (an IPv4
-// address as its IPv4-mapped form), so that both families compare.
-using Address16 = std::array<unsigned char, 16>;
-
-Address16 mapped_ipv4(const unsigned char* four) {
-    Address16 mapped{};
-    mapped[10] = 0xFF;
-    mapped[11] = 0xFF;
-    std::memcpy(mapped.data() + 12, four, 4);
-    return mapped;
-}
-
-std::optional<Address16> table_address(std::string_view hex) {
-    const auto bytes = address_bytes(hex);
-    if (!bytes) return std::nullopt;
-    return hex.size() == 8 ? mapped_ipv4(bytes->data()) : *bytes;
+// Connections to 127.0.0.1 or ::1 on `port` reach listeners bound there, to a wildcard address,
+// or (IPv6 sockets) to the IPv4-mapped forms of both.
+bool listens_for_loopback(const TcpSocket& socket, int port) {
+    return socket.listening && socket.local.port == port && takes_loopback(socket.local.address);
 }
 
 std::optional<Address16> numeric_address(const std::string& text) {
@@ -126,15 +52,6 @@ std::optional<Address16> numeric_address(const std::string& text) {
     Address16 v6{};
     if (::inet_pton(AF_INET6, text.c_str(), v6.data()) == 1) return v6;
     return std::nullopt;
-}
-
-// "hex address:hex port" of a table row is the given address and port.
-bool table_end_is(std::string_view field, const Address16& address, int port) {
-    const auto colon = field.find(':');
-    if (colon == std::string_view::npos) return false;
-    const auto row_port = hex_word(field.substr(colon + 1));
-    const auto row_address = table_address(field.substr(0, colon));
-    return row_port && static_cast<int>(*row_port) == port && row_address == address;
 }
 
 std::optional<ProcessId> process_id_of(const fs::path& proc_entry) {
@@ -163,10 +80,10 @@ void for_each_process(Visit&& visit) {
 
 // The processes that hold a descriptor of each socket; a socket whose holder cannot be seen
 // (another user's) gives one holder without id.
-std::vector<PortHolder> holders_of_sockets(const std::vector<std::string>& inodes) {
+std::vector<PortHolder> holders_of_sockets(const std::vector<TcpSocket>& sockets) {
     std::map<std::string, std::vector<PortHolder>> holders_of;
-    for (const auto& inode : inodes)
-        holders_of[inode];
+    for (const TcpSocket& socket : sockets)
+        holders_of[std::to_string(socket.inode)];
     for_each_process([&](ProcessId id, const fs::path& proc) {
         std::error_code error;
         // Descriptors of other users' processes cannot be listed: their sockets stay unowned.
@@ -191,42 +108,70 @@ std::vector<PortHolder> holders_of_sockets(const std::vector<std::string>& inode
     return holders;
 }
 
-// The holders of the sockets of the rows, in either table, that `wanted` picks.
-std::expected<std::vector<PortHolder>, std::string> holders_of_rows(
-    const std::function<bool(const TableRow&)>& wanted) {
-    std::vector<std::string> inodes;
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        // A kernel without IPv6 has no tcp6 table; without the IPv4 one nothing can be said.
-        auto listed = for_each_row(table, [&](const TableRow& row) {
-            if (wanted(row)) inodes.push_back(row.inode);
-        });
-        if (!listed && std::string_view(table) == "/proc/net/tcp") {
-            return std::unexpected(listed.error());
-        }
-    }
-    if (inodes.empty()) return std::vector<PortHolder>{};
-    return holders_of_sockets(inodes);
+// The holders of the sockets that `wanted` picks among those the source gave.
+std::expected<std::vector<PortHolder>, std::string> holders_of_picked(
+    std::expected<std::vector<TcpSocket>, std::string> sockets,
+    const std::function<bool(const TcpSocket&)>& wanted) {
+    if (!sockets) return std::unexpected(sockets.error());
+    std::erase_if(*sockets, [&](const TcpSocket& socket) { return !wanted(socket); });
+    if (sockets->empty()) return std::vector<PortHolder>{};
+    return holders_of_sockets(*sockets);
 }
 
 }  // namespace
 
-std::expected<std::vector<PortHolder>, std::string> loopback_port_holders(int port) {
-    return holders_of_rows([port](const TableRow& row) { return listens_for_loopback(row, port); });
+namespace posix {
+
+Address16 mapped_ipv4(const unsigned char* four_bytes) {
+    Address16 mapped{};
+    mapped[10] = 0xFF;
+    mapped[11] = 0xFF;
+    std::memcpy(mapped.data() + 12, four_bytes, 4);
+    return mapped;
+}
+
+std::expected<std::vector<PortHolder>, std::string> loopback_port_holders(int port,
+                                                                          SocketSource source) {
+    return holders_of_picked(
+        source == SocketSource::netlink ? netlink_listening_sockets(port) : proc_table_sockets(),
+        [port](const TcpSocket& socket) { return listens_for_loopback(socket, port); });
 }
 
 std::expected<std::vector<PortHolder>, std::string> connection_server_holders(
-    const ConnectionEnds& ends) {
+    const ConnectionEnds& ends, SocketSource source) {
     const auto server = numeric_address(ends.remote_address);
     const auto client = numeric_address(ends.local_address);
     if (!server || !client) {
         return std::unexpected("not a numeric address: " + ends.remote_address + " or " +
                                ends.local_address);
     }
-    return holders_of_rows([&](const TableRow& row) {
-        // A connection still waiting in the listener's queue has no socket of its own yet.
-        return row.inode != "0" && table_end_is(row.local, *server, ends.remote_port) &&
-               table_end_is(row.remote, *client, ends.local_port);
-    });
+    // The server end of the connection: its local end is the client's remote one.
+    const TcpEnds server_end{{*server, ends.remote_port}, {*client, ends.local_port}};
+    return holders_of_picked(
+        source == SocketSource::netlink ? netlink_connection_sockets(server_end)
+                                        : proc_table_sockets(),
+        [&](const TcpSocket& socket) {
+            // A connection still waiting in the listener's queue has no socket of its own yet.
+            return !socket.listening && socket.inode != 0 && socket.local == server_end.local &&
+                   socket.remote == server_end.remote;
+        });
+}
+
+}  // namespace posix
+
+// Netlink where the system offers it; the tables where it is refused (an older kernel, a
+// sandbox), which say the same at a higher cost.
+std::expected<std::vector<PortHolder>, std::string> loopback_port_holders(int port) {
+    auto holders = posix::loopback_port_holders(port, SocketSource::netlink);
+    if (holders) return holders;
+    return posix::loopback_port_holders(port, SocketSource::proc_tables);
+}
+
+std::expected<std::vector<PortHolder>, std::string> connection_server_holders(
+    const ConnectionEnds& ends) {
+    auto holders = posix::connection_server_holders(ends, SocketSource::netlink);
+    if (holders) return holders;
+    return posix::connection_server_holders(ends, SocketSource::proc_tables);
 }
 
 std::vector<ProcessId> process_tree(ProcessId root) {
