@@ -144,10 +144,11 @@ TEST_F(Downloads, BlobsAndAttachmentsLandOnceUnderSafeFreeNames) {
     EXPECT_EQ(main[1], done_event(main[1]["id"], folder / "analyse (1).csv", attachment.size()));
     EXPECT_EQ(std::set<Json>({panel[0]["id"], panel[1]["id"], main[0]["id"], main[1]["id"]}).size(),
               4u);
-    // Progress names the file as it will be saved.
+    // Progress names the file as it will be saved, and the size the server announced.
     for (const Json& event : events_of("main")) {
         if (event["state"] != "progress") continue;
         EXPECT_EQ(event["name"], event["id"] == main[0]["id"] ? main[0]["name"] : main[1]["name"]);
+        EXPECT_EQ(event["total"], attachment.size()) << event.dump();
     }
     // A download is not a navigation: the interface stays.
     EXPECT_EQ(evaluate("main", QStringLiteral("location.href"))->toString(), page_url);

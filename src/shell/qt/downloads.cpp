@@ -33,10 +33,16 @@ std::filesystem::path download_folder() {
         QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).toStdString());
 }
 
+// The engine gives 0 as well as -1 for a size nobody announced (no Content-Length, or a
+// compressed answer, whose length is not the file's); a complete file has the size it has.
 downloads::Bytes bytes_of(const QWebEngineDownloadRequest& request) {
+    const qint64 received = request.receivedBytes();
     const qint64 total = request.totalBytes();
-    return {.received = request.receivedBytes(),
-            .total = total >= 0 ? std::optional<std::int64_t>(total) : std::nullopt};
+    if (request.state() == QWebEngineDownloadRequest::DownloadCompleted) {
+        return {.received = received, .total = received};
+    }
+    return {.received = received,
+            .total = total > 0 ? std::optional<std::int64_t>(total) : std::nullopt};
 }
 
 ShellWindow* window_of(QWebEnginePage* page) {
@@ -84,9 +90,12 @@ public:
           request_(request),
           download_(std::move(download)),
           window_(window) {
-        connect(&request, &QWebEngineDownloadRequest::receivedBytesChanged, this, [this] {
-            report(download_.progressed(bytes_of(request_), downloads::Clock::now()));
-        });
+        // The engine tells of the bytes before it takes in the size announced with them: the
+        // counts are read once it has taken in both.
+        connect(
+            &request, &QWebEngineDownloadRequest::receivedBytesChanged, this,
+            [this] { report(download_.progressed(bytes_of(request_), downloads::Clock::now())); },
+            Qt::QueuedConnection);
         connect(&request, &QWebEngineDownloadRequest::stateChanged, this,
                 [this](QWebEngineDownloadRequest::DownloadState state) { changed(state); });
     }
