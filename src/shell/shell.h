@@ -141,8 +141,9 @@ public:
 
     // Queues the work for the UI thread and returns at once.
     virtual void run_on_ui_thread(std::function<void()> work) = 0;
-    // Forgets what the web engine keeps of the network: its HTTP cache, the service workers and
-    // their caches. The pages' storage, IndexedDB and cookies stay.
+    // Forgets what the web engine keeps of the network: the service workers and their caches
+    // (the engine keeps no HTTP cache). The pages' storage, IndexedDB and cookies stay, and so
+    // does every page's connection to its backend.
     virtual void clear_web_caches() = 0;
     // Ends the process with the code. The windows and the notification-area icon go at once
     // and nothing reaches a page any more; the caller returns, and once the web engine has

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,13 +14,12 @@
 #include <QWebEngineView>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/diagnostics.h"
 #include "shell/qt/shell_window.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
+#include "window/page_input.h"
 #include "window/window_harness.h"
 
 namespace ordovan::testing {
@@ -62,36 +60,6 @@ protected:
     }
 };
 
-ShellWindow& window_of(const std::string& label) {
-    return *shell_window(label);
-}
-
-// The widget the engine draws the page in, which takes the input.
-QWidget& page_input(ShellWindow& window) {
-    return *window.view()->focusProxy();
-}
-
-// Makes the window the active one, with the keyboard in its page.
-void focus(ShellWindow& window) {
-    window.raise();
-    window.activateWindow();
-    window.view()->setFocus();
-    ASSERT_TRUE(wait_until([&] { return window.isActiveWindow(); }, 5s));
-    // The engine tells the page a moment later.
-    ASSERT_TRUE(wait_until(
-        [&] {
-            const auto focused =
-                evaluate(*window.page(), QStringLiteral("document.hasFocus()"), 2s);
-            return focused && focused->toBool();
-        },
-        5s));
-}
-
-void press(ShellWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-    QWidget* target = QApplication::focusWidget();
-    QTest::keyClick(target != nullptr ? target : &page_input(window), key, modifiers);
-}
-
 // A point of the element, `from_left` pixels of the page from its left edge (or its centre).
 QPoint point_in(const std::string& label, const QString& element_id, int from_left = -1) {
     const auto rect = evaluate(label, QStringLiteral(R"(
@@ -108,19 +76,6 @@ void click(const std::string& label, const QString& element_id,
            Qt::MouseButton button = Qt::LeftButton, int from_left = -1) {
     QTest::mouseClick(&page_input(window_of(label)), button, {},
                       point_in(label, element_id, from_left));
-}
-
-QPrintDialog* open_print_dialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<QPrintDialog*>(widget);
-        if (dialog != nullptr && dialog->isVisible()) return dialog;
-    }
-    return nullptr;
-}
-
-std::string file_text(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 TEST_F(BrowserTab, PrintOpensThePrintDialogOfTheWindowAndPrintsToPdf) {
@@ -150,20 +105,9 @@ TEST_F(BrowserTab, PrintOpensThePrintDialogOfTheWindowAndPrintsToPdf) {
     press(window_of("panneau-1"), Qt::Key_P, Qt::ControlModifier);
     ASSERT_TRUE(wait_until([&] { return (dialog = open_print_dialog()) != nullptr; }));
     EXPECT_EQ(dialog->parentWidget(), &window_of("panneau-1"));
-    auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
-    ASSERT_NE(printers, nullptr);
-    const int to_pdf = printers->findText(QStringLiteral("PDF"), Qt::MatchContains);
-    ASSERT_GE(to_pdf, 0);
-    printers->setCurrentIndex(to_pdf);
-    auto* file_name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
-    ASSERT_NE(file_name, nullptr);
     const std::filesystem::path pdf = dir / "page.pdf";
-    file_name->setText(QString::fromStdString(pdf.string()));
-    dialog->accept();
-    ASSERT_TRUE(wait_until([&] {
-        const std::string bytes = file_text(pdf);
-        return bytes.starts_with("%PDF-") && bytes.find("%%EOF") != std::string::npos;
-    }));
+    ASSERT_TRUE(print_to_pdf(*dialog, pdf));
+    ASSERT_TRUE(wait_until([&] { return is_whole_pdf(pdf); }));
 }
 
 TEST_F(BrowserTab, FindBarCountsMatchesAndKeepsClearOfThePagesTitleBar) {

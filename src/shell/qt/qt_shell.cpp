@@ -94,19 +94,30 @@ void remove_kept_network_data(const std::filesystem::path& folder) {
 }
 
 // One profile for every window. With a folder it keeps pages' storage, IndexedDB and cookies
-// there between runs; without one it keeps nothing. The HTTP cache is never kept.
+// there between runs; without one it keeps nothing.
+//
+// It keeps no HTTP cache at all. Whatever answered on the backend's port could leave bytes there
+// that a later load of a granted page would take without asking the backend. And the engine's
+// only way to empty its cache also rebuilds its network context: the engine runs its network
+// service inside the program, and documents already shown keep the old context's loaders, so
+// every fetch of those pages fails until they load again. The backend is local, so the pages'
+// files come back at loopback speed.
 std::unique_ptr<QWebEngineProfile> web_profile(const std::filesystem::path& folder,
                                                QString& default_path) {
-    if (folder.empty()) return std::make_unique<QWebEngineProfile>();
-    remove_kept_network_data(folder);
-    auto profile = std::make_unique<QWebEngineProfile>(QStringLiteral("ordovan"));
-    const QString path = QString::fromStdString(platform::path_to_utf8(folder));
-    default_path = profile->persistentStoragePath();
-    profile->setPersistentStoragePath(path);
-    remove_default_profile_folder(default_path, path);
-    profile->setCachePath(path);
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    std::unique_ptr<QWebEngineProfile> profile;
+    if (folder.empty()) {
+        profile = std::make_unique<QWebEngineProfile>();
+    } else {
+        remove_kept_network_data(folder);
+        profile = std::make_unique<QWebEngineProfile>(QStringLiteral("ordovan"));
+        const QString path = QString::fromStdString(platform::path_to_utf8(folder));
+        default_path = profile->persistentStoragePath();
+        profile->setPersistentStoragePath(path);
+        remove_default_profile_folder(default_path, path);
+        profile->setCachePath(path);
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    }
+    profile->setHttpCacheType(QWebEngineProfile::NoCache);
     return profile;
 }
 
@@ -269,7 +280,6 @@ void QtShell::run_on_ui_thread(std::function<void()> work) {
 
 void QtShell::clear_web_caches() {
     run_on_ui_thread([this] {
-        profile_->clearHttpCache();
         // Service workers can only be let go from a page of their origin.
         static const QString forget_workers = QStringLiteral(R"((async () => {
             for (const worker of await navigator.serviceWorker.getRegistrations()) await worker.unregister();
