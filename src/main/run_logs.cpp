@@ -71,10 +71,7 @@ void start_run_logs(std::string_view appdata_subdir) {
 }
 
 void hide_in_logs(std::string secret) {
-    if (RunLogs* logs = run_logs.load()) {
-        logs->shell().hide(secret);
-        logs->backend().hide(std::move(secret));
-    }
+    platform::hide_in_lines(std::move(secret));
 }
 
 void log_backend_line(std::string_view line) {

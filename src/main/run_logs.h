@@ -16,13 +16,13 @@ std::expected<std::filesystem::path, std::string> prepare_logs_folder(
     std::string_view appdata_subdir);
 
 // From now on every line the shell prints also goes to ordovan.log. Called once, first thing;
-// until then the functions below do nothing.
+// until then log_backend_line does nothing.
 void start_run_logs(std::string_view appdata_subdir);
 
-// The run's logs never show this text (the security token).
+// Neither the shell's streams nor ordovan.log show this text (the security token) from now on.
 void hide_in_logs(std::string secret);
 
-// A line of the backend's output, for backend.log.
+// A line of the backend's output, for backend.log; the caller has hidden the token.
 void log_backend_line(std::string_view line);
 
 }  // namespace ordovan::main

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/printable_line.h"
+#include "platform/secret_mask.h"
+
 namespace ordovan::platform {
 
 namespace {
@@ -10,6 +13,12 @@ namespace {
 std::mutex lines_lock;
 CapturedLines* capture = nullptr;
 std::function<void(std::string_view)> line_copy;
+std::vector<std::string> hidden_texts;
+
+// Under lines_lock: the line as it leaves the process.
+std::string shown(std::string_view line) {
+    return printable_line(hide_secrets(line, hidden_texts));
+}
 
 // Under lines_lock.
 void print(Stream stream, std::string_view line) {
@@ -27,13 +36,14 @@ void print(Stream stream, std::string_view line) {
 
 void write_line(Stream stream, std::string_view line) {
     std::scoped_lock lock(lines_lock);
-    print(stream, line);
-    if (line_copy) line_copy(line);
+    const std::string text = shown(line);
+    print(stream, text);
+    if (line_copy) line_copy(text);
 }
 
 void relay_line(Stream stream, std::string_view line) {
     std::scoped_lock lock(lines_lock);
-    print(stream, line);
+    print(stream, shown(line));
 }
 
 void copy_lines_to(std::function<void(std::string_view line)> copy) {
@@ -43,7 +53,12 @@ void copy_lines_to(std::function<void(std::string_view line)> copy) {
 
 void copy_line(std::string_view line) {
     std::scoped_lock lock(lines_lock);
-    if (line_copy) line_copy(line);
+    if (line_copy) line_copy(shown(line));
+}
+
+void hide_in_lines(std::string text) {
+    std::scoped_lock lock(lines_lock);
+    hidden_texts.push_back(std::move(text));
 }
 
 CapturedLines::CapturedLines() {

@@ -1,4 +1,6 @@
-// Diagnostic lines on standard output and standard error, whole lines under one lock.
+// Diagnostic lines on standard output and standard error, whole lines under one lock. Every
+// line leaves the process as one printable line (see printable_line.h), with the hidden texts
+// masked.
 #pragma once
 
 #include <functional>
@@ -26,6 +28,10 @@ void copy_lines_to(std::function<void(std::string_view line)> copy);
 
 // A line someone else has printed (Qt's own messages): only copied.
 void copy_line(std::string_view line);
+
+// From now on this text (the security token) is masked in every line written, passed through
+// or copied here.
+void hide_in_lines(std::string text);
 
 template <typename... Args>
 void print_out(fmt::format_string<Args...> format, Args&&... args) {

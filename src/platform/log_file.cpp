@@ -17,7 +17,7 @@
 #include "platform/files.h"
 #include "platform/local_time.h"
 #include "platform/paths.h"
-#include "platform/secret_mask.h"
+#include "platform/printable_line.h"
 
 namespace ordovan::platform {
 
@@ -46,7 +46,6 @@ struct LogFileState {
     std::deque<LogEntry> queue;
     std::size_t queued_bytes = 0;
     std::size_t dropped = 0;
-    std::vector<std::string> secrets;
     // Lines accepted so far, and how many of them the writer has dealt with.
     std::uint64_t accepted = 0;
     std::uint64_t handled = 0;
@@ -78,12 +77,12 @@ public:
     LogWriter(LogLocation locate, const LogLimits& limits)
         : locate_(std::move(locate)), limits_(limits) {}
 
-    void write(std::span<const LogEntry> entries, std::span<const std::string> secrets,
-               std::size_t dropped) {
+    void write(std::span<const LogEntry> entries, std::size_t dropped) {
         if (!ready()) return;
         std::string pending;
         auto append = [&](system_clock::time_point time, std::string_view text) {
-            std::string record = records(time, text);
+            const std::string record =
+                fmt::format("{} {}\n", local_time_text(time), printable_line(text));
             if (size_ + pending.size() > 0 &&
                 size_ + pending.size() + record.size() > limits_.rotate_at) {
                 put(pending);
@@ -93,7 +92,7 @@ public:
             pending += record;
         };
         for (const LogEntry& entry : entries) {
-            append(entry.time, hide_secrets(entry.text, secrets));
+            append(entry.time, entry.text);
         }
         if (dropped > 0) {
             append(system_clock::now(),
@@ -103,24 +102,6 @@ public:
     }
 
 private:
-    // One stamped line for each line of the text; a line end that closes it adds none.
-    static std::string records(system_clock::time_point time, std::string_view text) {
-        const std::string stamp = local_time_text(time);
-        if (text.ends_with('\n')) text.remove_suffix(1);
-        std::string result;
-        while (true) {
-            const auto end = text.find('\n');
-            std::string_view line = text.substr(0, end);
-            if (line.ends_with('\r')) line.remove_suffix(1);
-            result += stamp;
-            result += ' ';
-            result += line;
-            result += '\n';
-            if (end == std::string_view::npos) return result;
-            text.remove_prefix(end + 1);
-        }
-    }
-
     bool ready() {
         if (file_) return true;
         if (!located_) {
@@ -204,10 +185,9 @@ void write_until_stopped(LogFileState& state, LogWriter& writer) {
         state.queue.clear();
         state.queued_bytes = 0;
         const std::size_t dropped = std::exchange(state.dropped, 0);
-        const std::vector<std::string> secrets = state.secrets;
         const std::uint64_t taken = state.accepted;
         guard.unlock();
-        writer.write(batch, secrets, dropped);
+        writer.write(batch, dropped);
         guard.lock();
         state.handled = taken;
         state.done.notify_all();
@@ -250,11 +230,6 @@ void LogFile::add(std::string_view line) {
         ++state_->accepted;
     }
     state_->work.notify_one();
-}
-
-void LogFile::hide(std::string secret) {
-    std::scoped_lock guard(state_->lock);
-    state_->secrets.push_back(std::move(secret));
 }
 
 bool LogFile::flush(std::chrono::milliseconds bound) {

@@ -1,5 +1,5 @@
 // A log file written by a thread of its own: each line stamped with the local date and time,
-// secrets masked, the file rotated by size. Adding a line never waits for the disk.
+// the file rotated by size. Adding a line never waits for the disk.
 #pragma once
 
 #include <chrono>
@@ -40,13 +40,10 @@ public:
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
 
-    // Queues the line, stamped now, from any thread. A line holding line ends is written as
-    // that many lines, each stamped. When too much waits, the line is dropped; once the queue
-    // has drained, one line says how many were.
+    // Queues the line, stamped now, from any thread. It is written as one line of the file,
+    // its control characters escaped (see printable_line.h). When too much waits, the line is
+    // dropped; once the queue has drained, one line says how many were.
     void add(std::string_view line);
-
-    // From now on this text is written as a mask wherever it appears.
-    void hide(std::string secret);
 
     // Waits, at most `bound`, until the lines added before the call are written (or failed to
     // be); whether they were.

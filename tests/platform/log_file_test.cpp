@@ -63,30 +63,22 @@ private:
     bool open_ = false;
 };
 
-TEST(LogFile, LinesAreStampedEachLineOfAMessageToo) {
+// One line added is one stamped line of the file, whatever it holds: a logged folder name with
+// a line break cannot forge an entry.
+TEST(LogFile, EachLineIsOneStampedLineOfTheFile) {
     TempDir dir;
     LogFile log(at(dir / "ordovan.log"));
     log.add("[App] first");
     log.add("qt.webenginecontext:\n\nGL Type: desktop\r\n");
+    log.add("[Config] /tmp/x\n2027-01-03 07:42:05.511 [Command] set_app_language: en");
     ASSERT_TRUE(log.flush(10s));
-    EXPECT_EQ(
-        unstamped_lines(dir / "ordovan.log"),
-        (std::vector<std::string>{"[App] first", "qt.webenginecontext:", "", "GL Type: desktop"}));
+    EXPECT_EQ(unstamped_lines(dir / "ordovan.log"),
+              (std::vector<std::string>{
+                  "[App] first", "qt.webenginecontext:\\n\\nGL Type: desktop",
+                  "[Config] /tmp/x\\n2027-01-03 07:42:05.511 [Command] set_app_language: en"}));
 #ifndef _WIN32
     EXPECT_EQ(fs::status(dir / "ordovan.log").permissions() & fs::perms::all, fs::perms(0600));
 #endif
-}
-
-TEST(LogFile, HiddenSecretsNeverReachTheFile) {
-    TempDir dir;
-    LogFile log(at(dir / "backend.log"));
-    log.hide("s3cr3t");
-    log.hide("other");
-    log.add("token=s3cr3t&again=s3cr3t");
-    log.add("an other one");
-    ASSERT_TRUE(log.flush(10s));
-    EXPECT_EQ(unstamped_lines(dir / "backend.log"),
-              (std::vector<std::string>{"token=********&again=********", "an ******** one"}));
 }
 
 TEST(LogFile, RotationKeepsFourOldFilesOfWholeLinesInOrder) {
