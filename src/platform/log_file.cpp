@@ -15,6 +15,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/files.h"
+#include "platform/links.h"
 #include "platform/local_time.h"
 #include "platform/paths.h"
 #include "platform/printable_line.h"
@@ -71,6 +72,16 @@ LiveLogs& live_logs() {
     return *logs;
 }
 
+// A stamped line of the log and how many of the shell's lines it stands for.
+struct Record {
+    std::string text;
+    std::size_t lines;
+};
+
+Record stamped(system_clock::time_point time, std::string_view text, std::size_t lines = 1) {
+    return {fmt::format("{} {}\n", local_time_text(time), printable_line(text)), lines};
+}
+
 // The writer's side: the open file, its size, and its rotation. Used by the writer's thread only.
 class LogWriter {
 public:
@@ -78,27 +89,46 @@ public:
         : locate_(std::move(locate)), limits_(limits) {}
 
     void write(std::span<const LogEntry> entries, std::size_t dropped) {
-        if (!ready()) return;
+        const auto now = system_clock::now();
+        std::vector<Record> records;
+        if (const std::size_t lost = std::exchange(lost_, 0); lost > 0) {
+            records.push_back(stamped(
+                now,
+                fmt::format("[Log] {} lignes perdues : le fichier ne pouvait pas être écrit", lost),
+                lost));
+        }
+        for (const LogEntry& entry : entries)
+            records.push_back(stamped(entry.time, entry.text));
+        if (dropped > 0) {
+            records.push_back(stamped(
+                now, fmt::format("[Log] {} lignes perdues : l'écriture ne suivait pas", dropped),
+                dropped));
+        }
+        (void)ready();
+        // Records [first, next) wait in `pending`.
         std::string pending;
-        auto append = [&](system_clock::time_point time, std::string_view text) {
-            const std::string record =
-                fmt::format("{} {}\n", local_time_text(time), printable_line(text));
+        std::size_t first = 0;
+        auto put_pending = [&](std::size_t next) {
+            const std::size_t written = put(pending);
+            if (written < next - first) {
+                for (std::size_t index = first + written; index < records.size(); ++index)
+                    lost_ += records[index].lines;
+                return false;
+            }
+            pending.clear();
+            first = next;
+            return true;
+        };
+        for (std::size_t next = 0; next < records.size(); ++next) {
+            const std::string& record = records[next].text;
             if (size_ + pending.size() > 0 &&
                 size_ + pending.size() + record.size() > limits_.rotate_at) {
-                put(pending);
-                pending.clear();
+                if (!put_pending(next)) return;
                 rotate();
             }
             pending += record;
-        };
-        for (const LogEntry& entry : entries) {
-            append(entry.time, entry.text);
         }
-        if (dropped > 0) {
-            append(system_clock::now(),
-                   fmt::format("[Log] {} lignes perdues : l'écriture ne suivait pas", dropped));
-        }
-        put(pending);
+        (void)put_pending(records.size());
     }
 
 private:
@@ -123,17 +153,48 @@ private:
         return true;
     }
 
-    void put(std::string_view bytes) {
-        if (bytes.empty() || !file_) return;
-        errno = 0;
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
-            const int error = errno;
-            file_.reset();
-            failed(std::generic_category().message(error));
-            return;
+    // Writes the lines; how many went whole.
+    std::size_t put(std::string_view lines) {
+        if (lines.empty() || !ready()) return 0;
+        // The part of a line that could not be cut off is ended before anything else.
+        if (unended_line_) {
+            if (write_whole_lines("\n") == 0) return 0;
+            unended_line_ = false;
         }
-        size_ += bytes.size();
-        told_failure_ = false;
+        const std::size_t went = write_whole_lines(lines);
+        return static_cast<std::size_t>(std::ranges::count(lines.substr(0, went), '\n'));
+    }
+
+    // The length of the bytes that went, in whole lines. A write that fails part-way (a full
+    // disk) is cut back to its last whole line, so that the next lines never run on from a part
+    // of one.
+    std::size_t write_whole_lines(std::string_view bytes) {
+        errno = 0;
+        const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file_.get());
+        if (written == bytes.size()) {
+            size_ += written;
+            told_failure_ = false;
+            return written;
+        }
+        const int error = errno;
+        file_.reset();
+        const auto last_end = bytes.substr(0, written).rfind('\n');
+        const std::size_t whole = last_end == std::string_view::npos ? 0 : last_end + 1;
+        if (written > whole) cut_off(written - whole);
+        size_ += whole;
+        failed(std::generic_category().message(error));
+        return whole;
+    }
+
+    // Removes the last bytes of the file: the part of a line that a failed write left.
+    void cut_off(std::uintmax_t part) {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(*path_, error);
+        if (!error && size >= part && !is_link(*path_)) {
+            fs::resize_file(*path_, size - part, error);
+            if (!error) return;
+        }
+        unended_line_ = true;
     }
 
     fs::path numbered(int number) const {
@@ -159,7 +220,7 @@ private:
         (void)ready();
     }
 
-    // One line per run of failures: the shell goes on, the lines meanwhile are lost.
+    // One line per run of failures: the shell goes on, the lines meanwhile are lost, and counted.
     void failed(const std::string& error) {
         if (std::exchange(told_failure_, true)) return;
         print_err("[Log] Écriture impossible dans {} : {}", path_to_utf8(*path_), error);
@@ -172,6 +233,10 @@ private:
     File file_;
     std::uint64_t size_ = 0;
     bool told_failure_ = false;
+    // The file ends with a part of a line.
+    bool unended_line_ = false;
+    // Lines not written since the last line that says how many were not.
+    std::size_t lost_ = 0;
 };
 
 void write_until_stopped(LogFileState& state, LogWriter& writer) {

@@ -1,5 +1,6 @@
 // A log file written by a thread of its own: each line stamped with the local date and time,
-// the file rotated by size. Adding a line never waits for the disk.
+// the file rotated by size. Adding a line never waits for the disk, and the file holds whole
+// lines only.
 #pragma once
 
 #include <chrono>
@@ -42,7 +43,8 @@ public:
 
     // Queues the line, stamped now, from any thread. It is written as one line of the file,
     // its control characters escaped (see printable_line.h). When too much waits, the line is
-    // dropped; once the queue has drained, one line says how many were.
+    // dropped; once the queue has drained, one line says how many were. Lines that the file
+    // could not take (a full disk) are lost whole, and the next line written says how many.
     void add(std::string_view line);
 
     // Waits, at most `bound`, until the lines added before the call are written (or failed to

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 #include <algorithm>
 #include <condition_variable>
+#include <csignal>
 #include <future>
 #include <mutex>
 #include <regex>
@@ -146,6 +151,60 @@ TEST(LogFile, ASlowDiskDropsLinesAndSaysHowManyOnceDrained) {
     EXPECT_EQ(lines[lines.size() - 2], "[Log] " + std::to_string(50 - written) +
                                            " lignes perdues : l'écriture ne suivait pas");
 }
+
+#ifndef _WIN32
+// While it lives, the files of the process cannot grow past `bytes`: what a disk that fills up
+// does, down to a write that goes only part of the way.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit limited = before_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+        // Past the limit, a write fails instead of ending the process.
+        ignored_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, ignored_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit before_{};
+    void (*ignored_)(int) = SIG_DFL;
+};
+
+TEST(LogFile, ADiskThatFillsMidLineLeavesWholeLinesAndTheLossIsToldOnceThereIsRoom) {
+    TempDir dir;
+    const fs::path file = dir / "ordovan.log";
+    CapturedLines printed;
+    LogFile log(at(file));
+    // Lines of one length: the file has room for one more and a half.
+    log.add("[App] line 0");
+    ASSERT_TRUE(log.flush(10s));
+    const auto line = fs::file_size(file);
+    {
+        FileSizeLimit full(2 * line + line / 2);
+        for (const char* text : {"[App] line 1", "[App] line 2", "[App] line 3"})
+            log.add(text);
+        ASSERT_TRUE(log.flush(10s));
+        EXPECT_EQ(fs::file_size(file), 2 * line) << testing::read_file(file);
+    }
+    log.add("[App] line 4");
+    ASSERT_TRUE(log.flush(10s));
+    EXPECT_EQ(
+        unstamped_lines(file),
+        (std::vector<std::string>{"[App] line 0", "[App] line 1",
+                                  "[Log] 2 lignes perdues : le fichier ne pouvait pas être écrit",
+                                  "[App] line 4"}));
+    ASSERT_EQ(printed.error().size(), 1u);
+    EXPECT_TRUE(printed.error()[0].starts_with("[Log] Écriture impossible dans "))
+        << printed.error()[0];
+}
+#endif
 
 TEST(LogFile, AFileThatCannotBeWrittenIsToldOnceAndNothingStops) {
     TempDir dir;
