@@ -14,7 +14,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-add_compile_definitions(_WIN32_WINNT=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+# The Windows definitions come from the project (cmake/windows_definitions.cmake), as for any
+# Windows compiler. What MinGW does differently from MSVC with them is undone, so that this build
+# fails where the MSVC one would: see cmake/mingw-as-msvc/.
+set(mingw_as_msvc ${CMAKE_CURRENT_LIST_DIR}/mingw-as-msvc)
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${mingw_as_msvc}/no_own_nominmax.h>"
+  "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-isystem ${mingw_as_msvc}>")
 # The posix thread model's winpthreads is linked statically too; libstdc++ and winpthreads
 # both define a few helpers, hence the multiple definitions allowed.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--allow-multiple-definition")
