@@ -2,10 +2,16 @@
 // The Windows runtime's std::filesystem follows links and junctions where POSIX's does not.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
 namespace ordovan::platform {
+
+// Whether a Windows reparse point of this tag is a link: one that stands for another name (a
+// symbolic link, a junction, a WSL link), or one whose tag could not be told (0). The others
+// (files kept in the cloud, deduplicated ones) are files and folders of their own.
+bool is_link_reparse_tag(std::uint32_t tag);
 
 // Whether the path is itself a link (a symbolic link; on Windows also a junction), not what it
 // leads to. False when nothing is there or it cannot be told.

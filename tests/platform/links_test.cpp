@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "support/folder_link.h"
 #include "support/temp_dir.h"
@@ -61,6 +63,56 @@ TEST(RemoveTree, LinksAreRemovedNeverFollowed) {
         EXPECT_FALSE(fs::exists(link_status(gone, error))) << gone;
     }
     EXPECT_FALSE(remove_tree(dir / "missing"));
+}
+
+// What a tool leaves read-only (the files of a zip or a git folder, a cache) goes with the tree,
+// on Windows too, where such a file or folder refuses to be removed as it is. (A folder without
+// the right to write keeps its files on POSIX, as it should.)
+TEST(RemoveTree, ReadOnlyFilesGoToo) {
+    TempDir dir;
+    write_file(dir / "tree/objects/pack.idx", "x");
+    write_file(dir / "tree/top.txt", "y");
+    std::vector<fs::path> marked{dir / "tree/objects/pack.idx", dir / "tree/top.txt"};
+#ifdef _WIN32
+    marked.push_back(dir / "tree/objects");
+#endif
+    for (const fs::path& path : marked) {
+        fs::permissions(path, fs::perms::owner_write | fs::perms::group_write |
+                                  fs::perms::others_write,
+                        fs::perm_options::remove);
+    }
+    const std::error_code removed = remove_tree(dir / "tree");
+    EXPECT_FALSE(removed) << removed.message();
+    EXPECT_FALSE(fs::exists(dir / "tree"));
+
+    write_file(dir / "alone.txt", "z");
+    fs::permissions(dir / "alone.txt", fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_FALSE(remove_tree(dir / "alone.txt"));
+    EXPECT_FALSE(fs::exists(dir / "alone.txt"));
+}
+
+// Only the reparse points that stand for another name are links, never entered; a folder kept
+// in the cloud (OneDrive's Files On-Demand), a deduplicated file and the like are emptied and
+// removed as any.
+TEST(RemoveTree, OnlyNameSurrogatesAreLinks) {
+    const struct {
+        const char* name;
+        std::uint32_t tag;
+        bool link;
+    } cases[] = {
+        {"symbolic link", 0xA000000C, true},
+        {"junction", 0xA0000003, true},
+        {"WSL symbolic link", 0xA000001D, true},
+        {"cloud file", 0x9000001A, false},
+        {"cloud folder (OneDrive)", 0x9000301A, false},
+        {"deduplicated file", 0x80000013, false},
+        {"app execution alias", 0x8000001B, false},
+        {"a kind that could not be told (Wine's links)", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(is_link_reparse_tag(c.tag), c.link);
+    }
 }
 
 }  // namespace
