@@ -1,6 +1,5 @@
-// The sweep on Windows: the system's own tools, by their full path, and where the one that
-// ends python servers is missing (wmic, gone from current Windows 11) or refuses, a snapshot
-// of the processes read through the same filter.
+// The sweep on Windows: the processes of one snapshot through one filter (sweep_filter.h), the
+// shell's own session and user only, each ended through the handle it was read from.
 #ifdef _WIN32
 #include "platform/process_sweep.h"
 
@@ -11,7 +10,6 @@
 // clang-format on
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,7 +17,8 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "platform/sweep_commands.h"
+#include "platform/sweep_filter.h"
+#include "platform/win32/process_owner.h"
 #include "platform/win32/process_snapshot.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
@@ -32,38 +31,9 @@ namespace {
 
 using win32::UniqueHandle;
 
-// The system's folder of programs; nothing when it cannot be told, and then no system tool
-// runs: a bare name would be looked up in the current folder first.
-std::optional<fs::path> system_folder() {
-    std::wstring folder(MAX_PATH, L'\0');
-    UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
-    if (length >= folder.size()) {  // the size it needs
-        folder.resize(length);
-        length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
-    }
-    if (length == 0 || length >= folder.size()) return std::nullopt;
-    folder.resize(length);
-    return fs::path(folder);
-}
-
-// Runs a system tool without a window, output captured and dropped, to its end. Whether it
-// started and ended with 0.
-bool run_quietly(ToolCommand command) {
-    auto tool = Process::start({.program = std::move(command.program),
-                                .arguments = std::move(command.arguments),
-                                .output = OutputMode::capture});
-    if (!tool) return false;
-    const auto ended = tool->wait_with_output();
-    return ended && ended->exit_code == 0;
-}
-
-// Each process of a snapshot but this one: its id and its executable's file name.
-void for_each_other_process(const std::function<void(DWORD, const wchar_t*)>& visit) {
-    const DWORD self = GetCurrentProcessId();
-    for (const PROCESSENTRY32W& entry : win32::process_snapshot()) {
-        if (entry.th32ProcessID != self) visit(entry.th32ProcessID, entry.szExeFile);
-    }
-}
+// Success as the native calls' documentation tells it (not every SDK's winternl.h has
+// NT_SUCCESS).
+bool succeeded(NTSTATUS status) { return status >= 0; }
 
 // The command line the process was started with, from its process parameters (the part of
 // their layout that winternl.h gives). Empty when it cannot be read.
@@ -76,7 +46,7 @@ std::wstring command_line_of(HANDLE process) {
     PEB peb{};
     RTL_USER_PROCESS_PARAMETERS parameters{};
     if (query == nullptr ||
-        !NT_SUCCESS(query(process, ProcessBasicInformation, &basic, sizeof basic, nullptr)) ||
+        !succeeded(query(process, ProcessBasicInformation, &basic, sizeof basic, nullptr)) ||
         !ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, nullptr) ||
         !ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters,
                            nullptr)) {
@@ -98,14 +68,52 @@ std::wstring executable_of(HANDLE process) {
     return path;
 }
 
-// Opened for reading its description, and for `more` rights.
-UniqueHandle open_process(DWORD id, DWORD more = 0) {
-    return UniqueHandle(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | more, FALSE, id));
+// A process of the snapshot that the sweep may end, opened to be read and ended.
+struct Candidate {
+    DWORD id = 0;
+    UniqueHandle handle;
+    SnapshotProcess process;
+};
+
+SnapshotProcess read_process(HANDLE process, const std::string& snapshot_name) {
+    // The id may name a newer process than the snapshot's: what counts is what the handle opens.
+    const std::wstring executable = executable_of(process);
+    const std::string name =
+        executable.empty() ? snapshot_name : path_to_utf8(fs::path(executable).filename());
+    return {{name, win32::to_utf8(executable), win32::to_utf8(command_line_of(process))},
+            win32::process_owner(process)};
 }
 
-ProcessDescription description(HANDLE process, const wchar_t* name) {
-    return {win32::to_utf8(name), win32::to_utf8(executable_of(process)),
-            win32::to_utf8(command_line_of(process))};
+// The processes of one snapshot but this one whose names may make them targets. A process the
+// shell may not open (another user's) is none of them.
+std::vector<Candidate> candidates(const SweepTargets& targets) {
+    std::vector<Candidate> found;
+    const DWORD self = GetCurrentProcessId();
+    for (const PROCESSENTRY32W& entry : win32::process_snapshot()) {
+        const std::string name = win32::to_utf8(entry.szExeFile);
+        if (entry.th32ProcessID == self || !may_be_swept(name, targets)) continue;
+        UniqueHandle process(
+            OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE, FALSE,
+                        entry.th32ProcessID));
+        if (!process) continue;
+        SnapshotProcess read = read_process(process.get(), name);
+        found.push_back({entry.th32ProcessID, std::move(process), std::move(read)});
+    }
+    return found;
+}
+
+std::optional<ProcessOwner> own_owner() {
+    return win32::process_owner(GetCurrentProcess());
+}
+
+void end_swept(const SweepTargets& targets) {
+    const auto self = own_owner();
+    if (!self) return;  // nobody can be told to be ours
+    for (const Candidate& candidate : candidates(targets)) {
+        if (is_swept(candidate.process, *self, targets)) {
+            TerminateProcess(candidate.handle.get(), 1);
+        }
+    }
 }
 
 // The folder as the processes' paths and command lines spell it.
@@ -113,49 +121,29 @@ std::string windows_text(const fs::path& folder) {
     return path_to_utf8(fs::path(folder).make_preferred());
 }
 
-void end_python_servers_in_snapshot(std::string_view folder) {
-    for_each_other_process([folder](DWORD id, const wchar_t* name) {
-        if (!is_python_interpreter(win32::to_utf8(name))) return;
-        const UniqueHandle process = open_process(id, PROCESS_TERMINATE);
-        if (process && is_backend_python_server(description(process.get(), name), folder)) {
-            TerminateProcess(process.get(), 1);
-        }
-    });
-}
-
 }  // namespace
 
 void end_user_processes_named(std::string_view executable_name) {
-    if (auto folder = system_folder()) run_quietly(taskkill_by_name(*folder, executable_name));
+    const std::string names[] = {std::string(executable_name)};
+    end_swept({names, {}});
 }
 
 void end_backend_python_servers(const fs::path& application_folder) {
     const std::string folder = windows_text(application_folder);
-    bool done = false;
-    if (auto system = system_folder()) {
-        done = true;
-        for (ToolCommand& command : wmic_python_server_deletes(*system, folder)) {
-            done = run_quietly(std::move(command)) && done;
-        }
-    }
-    if (!done) end_python_servers_in_snapshot(folder);
+    end_swept({{}, folder});
 }
 
 bool swept_as_backend(ProcessId id, std::span<const std::string> executable_names,
                       const fs::path& application_folder) {
-    bool swept = false;
-    for_each_other_process([&](DWORD process_id, const wchar_t* name) {
-        if (static_cast<ProcessId>(process_id) != id) return;
-        const std::string file_name = win32::to_utf8(name);
-        if (std::ranges::find(executable_names, file_name) != executable_names.end()) {
-            swept = true;
-        } else if (is_python_interpreter(file_name)) {
-            const UniqueHandle process = open_process(process_id);
-            swept = process && is_backend_python_server(description(process.get(), name),
-                                                        windows_text(application_folder));
-        }
+    const auto self = own_owner();
+    if (!self) return false;
+    const std::string folder = windows_text(application_folder);
+    const SweepTargets targets{executable_names, folder};
+    const auto found = candidates(targets);
+    return std::ranges::any_of(found, [&](const Candidate& candidate) {
+        return static_cast<ProcessId>(candidate.id) == id &&
+               is_swept(candidate.process, *self, targets);
     });
-    return swept;
 }
 
 }  // namespace ordovan::platform
