@@ -11,8 +11,9 @@
 namespace ordovan::platform {
 
 // Connects (trying again until `patience` has passed, for a server that is still starting),
-// writes the message and closes. On Windows the server may identify the sender but never act
-// as the sender.
+// writes the message and closes; a server that has not taken the message by then fails it too.
+// On Windows the server may identify the sender but never act as the sender, and may bring its
+// window to the foreground, which the sender holds.
 std::expected<void, std::string> send_local_message(const std::string& server_name,
                                                     std::string_view message,
                                                     std::chrono::milliseconds patience);

@@ -1,5 +1,5 @@
 // The single-instance pipe on Windows: the name held from before the server listens, the
-// messages that reach the server, and what the server learns of the sender.
+// messages that reach the server in time, and what the server learns of the sender.
 #include "platform/local_message.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -29,12 +30,40 @@ std::wstring pipe_path(const std::string& name) {
     return L"\\\\.\\pipe\\" + win32::to_wide(name);
 }
 
-// An instance as Qt's local server adds one: any number of them, the first or not.
+// An instance as Qt's local server adds one (qlocalserver_win.cpp): overlapped, without
+// buffers, any number of them, the first or not.
 UniqueHandle server_instance(const std::string& name) {
     return UniqueHandle(CreateNamedPipeW(
-        pipe_path(name).c_str(), PIPE_ACCESS_DUPLEX,
-        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-        PIPE_UNLIMITED_INSTANCES, 0, 0, 3000, nullptr));
+        pipe_path(name).c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, 0, 0, 3000,
+        nullptr));
+}
+
+// Waits for the overlapped operation that `started` began: its bytes, or nothing if it failed.
+std::optional<DWORD> finished(HANDLE server, OVERLAPPED& operation, BOOL started) {
+    if (!started && GetLastError() != ERROR_IO_PENDING) return std::nullopt;
+    DWORD bytes = 0;
+    if (!GetOverlappedResult(server, &operation, &bytes, TRUE)) return std::nullopt;
+    return bytes;
+}
+
+// Waits for a client on the instance, then reads at most `size` bytes of what it sends.
+std::optional<std::string> connect_and_read(HANDLE server, std::size_t size) {
+    const UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    OVERLAPPED connect{};
+    connect.hEvent = event.get();
+    const BOOL connecting = ConnectNamedPipe(server, &connect);
+    const bool came_first = !connecting && GetLastError() == ERROR_PIPE_CONNECTED;
+    if (!came_first && !finished(server, connect, connecting)) return std::nullopt;
+    std::string text(size, '\0');
+    OVERLAPPED read{};
+    read.hEvent = event.get();
+    const auto got =
+        finished(server, read, ReadFile(server, text.data(), static_cast<DWORD>(size), nullptr,
+                                        &read));
+    if (!got) return std::nullopt;
+    text.resize(*got);
+    return text;
 }
 
 // A pipe of the name made first by somebody else (here a server that did not claim it) makes
@@ -64,23 +93,31 @@ TEST(LocalServerName, MessagesReachTheServerThatListensAtTheClaimedName) {
     ASSERT_TRUE(claimed) << claimed.error();
     const UniqueHandle server = server_instance(name);
     ASSERT_TRUE(server) << "error " << GetLastError();
-    auto received = std::async(std::launch::async, [&server] {
-        if (!ConnectNamedPipe(server.get(), nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) {
-            return std::string("ConnectNamedPipe failed");
-        }
-        std::string text(64, '\0');
-        DWORD got = 0;
-        if (!ReadFile(server.get(), text.data(), static_cast<DWORD>(text.size()), &got, nullptr)) {
-            return std::string("ReadFile failed");
-        }
-        text.resize(got);
-        return text;
-    });
+    auto received = std::async(std::launch::async,
+                               [&server] { return connect_and_read(server.get(), 64); });
 
     const auto sent = send_local_message(name, "show\n", 5s);
     ASSERT_TRUE(sent) << sent.error();
     ASSERT_EQ(received.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(received.get(), "show\n");
+}
+
+// A running shell whose thread is too busy to read (its pipe has no buffer) fails the message
+// once the sender's patience is spent: the later launch ends instead of waiting for it.
+TEST(LocalServerName, AServerThatNeverReadsFailsTheMessageInTime) {
+    const std::string name = unique_name();
+    auto claimed = LocalServerName::claim(name, 200ms);
+    ASSERT_TRUE(claimed) << claimed.error();
+    const UniqueHandle server = server_instance(name);
+    ASSERT_TRUE(server) << "error " << GetLastError();
+
+    auto sent = std::async(std::launch::async, [&name] {
+        return send_local_message(name, "show\n", 500ms);
+    });
+    ASSERT_EQ(sent.wait_for(10s), std::future_status::ready) << "the sender waits for the read";
+    const auto outcome = sent.get();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), name + ": the running program did not read the message");
 }
 
 // A server may learn who sent a message, but cannot act as the sender.
@@ -92,16 +129,9 @@ TEST(LocalServerName, TheServerMayIdentifyTheSenderOnly) {
     const UniqueHandle server = server_instance(name);
     ASSERT_TRUE(server);
     auto level = std::async(std::launch::async, [&server]() -> int {
-        if (!ConnectNamedPipe(server.get(), nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) {
-            return -1;
-        }
-        char byte = 0;
-        DWORD got = 0;
         // Impersonation needs something read first.
-        if (!ReadFile(server.get(), &byte, 1, &got, nullptr) ||
-            !ImpersonateNamedPipeClient(server.get())) {
-            return -2;
-        }
+        if (!connect_and_read(server.get(), 1)) return -1;
+        if (!ImpersonateNamedPipeClient(server.get())) return -2;
         HANDLE opened = nullptr;
         SECURITY_IMPERSONATION_LEVEL level = SecurityAnonymous;
         DWORD size = 0;
