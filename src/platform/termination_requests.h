@@ -9,9 +9,9 @@
 namespace ordovan::platform {
 
 #ifdef _WIN32
-// Calls `requested` from the system's handler thread on Ctrl+C, Ctrl+Break, the console's
-// close, log-off and shutdown. For the last three the handler thread then waits: returning
-// would let the system end the process at once.
+// Calls `requested` from the system's handler thread for the console events that ask for a
+// quit (console_control.h: its close; Ctrl+C and Ctrl+Break do not), then waits there:
+// returning would let the system end the process at once.
 void route_console_control_events(std::function<void()> requested);
 #else
 // Turns the three signals into a byte on the descriptor answered (a pipe's read end, not
