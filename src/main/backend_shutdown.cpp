@@ -1,14 +1,17 @@
 #include "main/backend_shutdown.h"
 
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "editions/edition.h"
 #include "platform/diagnostics.h"
 #include "platform/http_client.h"
 #include "platform/paths.h"
 #include "platform/process_sweep.h"
+#include "shell/session_end.h"
 
 namespace ordovan::main {
 
@@ -58,12 +61,24 @@ bool ended_within(platform::Process& process, milliseconds grace) {
 }  // namespace
 
 ShutdownSettings shutdown_settings() {
-    return {platform::executable_dir(),
-            backend_names(editions::current_edition().backend_name),
-            {},
-            milliseconds(2000),
-            milliseconds(500),
-            {}};
+    ShutdownSettings settings{platform::executable_dir(),
+                              backend_names(editions::current_edition().backend_name),
+                              {},
+                              milliseconds(2000),
+                              milliseconds(500),
+                              {}};
+    if (const auto left = shell::session_end().time_for_stopping()) {
+        return within_session_end(std::move(settings), *left);
+    }
+    return settings;
+}
+
+ShutdownSettings within_session_end(ShutdownSettings settings, milliseconds left) {
+    // Most of it for the request: a backend that stops by itself keeps what it was writing.
+    settings.request_limit = std::min(settings.request_limit, left * 3 / 4);
+    settings.grace = std::min(settings.grace, left - settings.request_limit);
+    settings.sweep = false;
+    return settings;
 }
 
 void sweep_leftover_backends(const BackendNames& names,
@@ -82,10 +97,10 @@ void stop_backend(BackendProcess& backend, const ShutdownSettings& settings) {
     platform::Process process = std::move(*backend.process);
     backend.process.reset();
 
-    request_shutdown(settings);
+    if (settings.request_limit > milliseconds::zero()) request_shutdown(settings);
     if (!ended_within(process, settings.grace)) end_tree(process);
 
-    sweep_leftover_backends(settings.names, settings.application_folder);
+    if (settings.sweep) sweep_leftover_backends(settings.names, settings.application_folder);
     platform::print_out("[App] Backend arrêté");
 }
 

@@ -24,10 +24,18 @@ struct ShutdownSettings {
     // The run's token, sent with the request so that the backend can refuse one that does not
     // come from its own shell.
     std::string security_token;
+    // Whether the leftover backends are swept after the stop.
+    bool sweep = true;
 };
 
-// This installation's settings, without the run's token.
+// This installation's settings, without the run's token; within what is left of the time
+// when the user's session is ending.
 ShutdownSettings shutdown_settings();
+
+// The stop in the time the end of the user's session leaves it: the request and the grace share
+// it, and nothing is swept (the session's end ends every process of the session anyway, and a
+// sweep reads every process of the machine). With no time left, nothing is sent.
+ShutdownSettings within_session_end(ShutdownSettings settings, milliseconds left);
 
 // Ends the user's processes left by an earlier backend: the backend's executable names and the
 // python server inside the application folder.

@@ -203,5 +203,50 @@ TEST_F(StopBackend, BackendThatEndsWhenAskedEndsTheWait) {
     EXPECT_EQ(lines.output(), std::vector<std::string>{"[App] Backend arrêté"});
 }
 
+// At the end of the user's session the request and the grace share the time left, the request
+// taking most of it, and nothing is swept.
+TEST(WithinSessionEnd, RequestAndGraceShareTheTimeLeft) {
+    using std::chrono::milliseconds;
+    const struct {
+        milliseconds left;
+        milliseconds request;
+        milliseconds grace;
+    } cases[] = {
+        {milliseconds(3000), milliseconds(2000), milliseconds(500)},
+        {milliseconds(1000), milliseconds(750), milliseconds(250)},
+        {milliseconds(0), milliseconds(0), milliseconds(0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left.count());
+        const ShutdownSettings within = within_session_end({}, c.left);
+        EXPECT_EQ(within.request_limit, c.request);
+        EXPECT_EQ(within.grace, c.grace);
+        EXPECT_FALSE(within.sweep);
+    }
+}
+
+// A backend that takes the request and never answers, at the end of the session: the stop
+// keeps to the time left, and leaves the sweep to the session's end.
+TEST_F(StopBackend, AtTheSessionsEndTheStopKeepsToTheTimeLeft) {
+    const testing::ScriptedServer silent(testing::ScriptedReply{{}, {}, true});
+    settings.endpoint.port = silent.port();
+    settings = within_session_end(settings, std::chrono::milliseconds(400));
+    slot.process = victims.start(settings.names.short_name, app.path());
+    const platform::ProcessId recorded = slot.process->id();
+    Process left_over = victims.start(settings.names.short_name, victims.dir());
+    CapturedLines lines;
+
+    const auto started = std::chrono::steady_clock::now();
+    stop_backend(slot, settings);
+
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(silent.requests().size(), 1u);
+    EXPECT_FALSE(platform::process_running(recorded));
+    EXPECT_TRUE(platform::process_running(left_over.id()));
+    (void)left_over.kill();
+    (void)left_over.wait();
+    EXPECT_EQ(lines.output(), std::vector<std::string>{"[App] Backend arrêté"});
+}
+
 }  // namespace
 }  // namespace ordovan::main

@@ -1,9 +1,10 @@
 #ifdef _WIN32
-// Windows asks each thread that owns top-level windows in turn (WM_QUERYENDSESSION, then
-// WM_ENDSESSION) and ends the process once all of them have returned from WM_ENDSESSION. The
-// UI thread must go on running for the quit to finish: its event loop returns, then the web
-// engine writes the pages' data as it stops. So a thread of its own, with a hidden window, is
-// the one that holds the session, while the UI thread's windows answer at once.
+// Windows asks each thread that owns top-level windows in turn whether the session may end
+// (WM_QUERYENDSESSION), then tells each that it ends or not (WM_ENDSESSION), and ends the
+// process once all of them have returned from WM_ENDSESSION. The UI thread must go on running
+// for the quit to finish: its event loop returns, then the web engine writes the pages' data as
+// it stops. So a thread of its own, with a hidden window, is the one that holds the session,
+// while the UI thread's windows answer at once.
 #include "shell/qt/session_end.h"
 
 #include <QAbstractNativeEventFilter>
@@ -12,6 +13,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -27,7 +29,9 @@ struct SessionEnd {
     std::wstring reason;
     std::atomic<bool> started{false};
 
+    // Once the end of the session is certain; on whichever thread hears it first.
     void start_quit() {
+        shell::session_end().begin();
         if (!started.exchange(true)) quit();
     }
 };
@@ -37,19 +41,29 @@ SessionEnd& session_end() {
     return *instance;
 }
 
+// Until the quit has ended the process, or the time the session gives it is spent.
+void hold_session(HWND window) {
+    ShutdownBlockReasonCreate(window, session_end().reason.c_str());
+    const auto deadline = shell::session_end().deadline();
+    if (!deadline) return;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        *deadline - std::chrono::steady_clock::now());
+    Sleep(static_cast<DWORD>(std::max<long long>(left.count(), 0)));
+}
+
 LRESULT CALLBACK holder_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_QUERYENDSESSION:
-            // Agreed at once; the quit runs meanwhile, and Windows names it if it has to wait.
-            session_end().start_quit();
-            ShutdownBlockReasonCreate(window, session_end().reason.c_str());
+            // Agreed at once, and nothing is stopped yet: the user may still cancel.
             return TRUE;
         case WM_ENDSESSION:
-            // The process ends from the UI thread once the quit is done, which ends this wait.
-            // When the end of the session was cancelled (wparam FALSE), the quit that started
-            // goes on as any quit: the backend is already stopping, and the user, who asked to
-            // leave, finds the program closed as other programs are.
-            if (wparam) Sleep(static_cast<DWORD>(session_end_hold.count()));
+            // wparam FALSE: the end was cancelled, and the shell goes on as it was. TRUE: it
+            // ends; the process ends from the UI thread once the quit is done, which ends the
+            // hold.
+            if (wparam) {
+                session_end().start_quit();
+                hold_session(window);
+            }
             return 0;
         default:
             return DefWindowProcW(window, message, wparam, lparam);
@@ -73,7 +87,7 @@ void hold_session_end() {
         DispatchMessageW(&message);
 }
 
-// The UI thread's windows agree at once; Qt must not see the messages, as it would end its
+// The UI thread's windows answer at once; Qt must not see the messages, as it would end its
 // event loop on WM_ENDSESSION before the quit has run.
 class UiThreadAnswers : public QAbstractNativeEventFilter {
 public:
@@ -81,11 +95,11 @@ public:
         if (type != "windows_generic_MSG") return false;
         const MSG* msg = static_cast<const MSG*>(message);
         if (msg->message == WM_QUERYENDSESSION) {
-            session_end().start_quit();
             *result = TRUE;
             return true;
         }
         if (msg->message == WM_ENDSESSION) {
+            if (msg->wParam) session_end().start_quit();
             *result = 0;
             return true;
         }
