@@ -9,6 +9,8 @@
 #   usr/share/applications/        the desktop entry
 #   usr/share/icons/hicolor/       the application icon in its sizes
 #   usr/share/man/, usr/share/doc/ the manual page, copyright and changelog of each package
+#   usr/share/ordovan/             for the backend's page authors: the page interface's
+#                                  TypeScript definitions and the page test kit
 # Two components become two packages: `shell` is ordovan, `demo` is the optional ordovan-demo.
 
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
@@ -56,6 +58,9 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/icons/128x128@2x.png
   DESTINATION usr/share/icons/hicolor/128x128@2/apps RENAME ordovan.png COMPONENT shell)
 install(FILES ${packaging_binary}/ordovan.1.gz DESTINATION usr/share/man/man1 COMPONENT shell)
+# Generated from the shell's tables (tools/reference), as docs/page-kit/ holds them.
+install(FILES ${CMAKE_BINARY_DIR}/reference/ordovan-shell.d.ts
+  ${CMAKE_BINARY_DIR}/reference/ordovan-shell-mock.js DESTINATION usr/share/ordovan COMPONENT shell)
 
 install(TARGETS ordovan_backend RUNTIME DESTINATION ${app_folder}/binaries/backend
   COMPONENT demo)
