@@ -120,9 +120,15 @@ TEST(HttpClient, AHostNameIsNotResolved) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// At once, not at the end of the connect limit: Windows would try the loopback's SYN twice
+// more, for about two seconds, unless told not to.
 TEST(HttpClient, APortNobodyListensOnGivesNoConnection) {
     const ::ordovan::testing::RefusingPort refusing;
-    const auto reply = send_http_request(request_to(refusing.port()));
+    HttpRequest request = request_to(refusing.port());
+    request.limits.connect = 10s;
+    const auto started = std::chrono::steady_clock::now();
+    const auto reply = send_http_request(request);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
     ASSERT_FALSE(reply.has_value());
     EXPECT_EQ(reply.error().kind, Kind::no_connection);
     EXPECT_EQ(reply.error().status, std::nullopt);

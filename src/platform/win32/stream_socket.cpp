@@ -3,6 +3,8 @@
 
 #include "platform/socket_address.h"
 
+#include <mstcpip.h>
+
 #include <algorithm>
 #include <climits>
 #include <memory>
@@ -56,6 +58,27 @@ int bounded_length(std::size_t size) {
     return static_cast<int>(std::min<std::size_t>(size, INT_MAX));
 }
 
+bool is_loopback(const addrinfo& address) {
+    if (address.ai_family == AF_INET) {
+        const auto& v4 = *reinterpret_cast<const sockaddr_in*>(address.ai_addr);
+        return (ntohl(v4.sin_addr.s_addr) >> 24) == 127;
+    }
+    const auto& v6 = *reinterpret_cast<const sockaddr_in6*>(address.ai_addr);
+    return IN6_IS_ADDR_LOOPBACK(&v6.sin6_addr);
+}
+
+// Windows answers a refused connection by sending its SYN again, twice, which makes a refusal
+// on the loopback take two seconds; nothing is lost on the loopback, so nothing is sent again.
+// Systems that do not know the option connect as before.
+void refuse_loopback_at_once(SOCKET socket, const addrinfo& address) {
+    if (!is_loopback(address)) return;
+    TCP_INITIAL_RTO_PARAMETERS parameters{TCP_INITIAL_RTO_UNSPECIFIED_RTT,
+                                          TCP_INITIAL_RTO_NO_SYN_RETRANSMISSIONS};
+    DWORD returned = 0;
+    (void)WSAIoctl(socket, SIO_TCP_INITIAL_RTO, &parameters, sizeof parameters, nullptr, 0,
+                   &returned, nullptr, nullptr);
+}
+
 }  // namespace
 
 std::optional<StreamSocket> StreamSocket::connect(const std::string& host, int port,
@@ -70,6 +93,7 @@ std::optional<StreamSocket> StreamSocket::connect(const std::string& host, int p
         if (socket.native_ == INVALID_SOCKET) continue;
         u_long non_blocking = 1;
         if (ioctlsocket(socket.native_, FIONBIO, &non_blocking) != 0) continue;
+        refuse_loopback_at_once(socket.native_, *address);
         if (::connect(socket.native_, address->ai_addr, static_cast<int>(address->ai_addrlen)) ==
             0) {
             return socket;
