@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/links.h"
 #include "platform/random.h"
 
 #ifdef _WIN32
@@ -77,6 +78,39 @@ File stream_over(win32::UniqueHandle handle, int descriptor_flags, const char* m
         errno = error;
     }
     return file;
+}
+
+// The file for writing, created when missing, and emptied or appended to. Emptied in place, not
+// created anew (CREATE_ALWAYS, the C runtime's "w"), which Windows refuses over a hidden or
+// system file. Without `follow_links`, a link at the path fails the open (ELOOP).
+File open_for_writing(const fs::path& path, bool truncate, bool follow_links) {
+    // Attributes are read to tell a link; appending without the right to write lands every
+    // write whole at the end of the file, even beside another writer.
+    const DWORD access =
+        FILE_READ_ATTRIBUTES | (truncate ? GENERIC_WRITE : FILE_APPEND_DATA | SYNCHRONIZE);
+    const auto open = [&](DWORD flags) {
+        return win32::UniqueHandle(CreateFileW(path.c_str(), access,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | flags, nullptr));
+    };
+    win32::UniqueHandle handle = open(follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (handle && !follow_links &&
+        GetFileInformationByHandleEx(handle.get(), FileAttributeTagInfo, &tag, sizeof tag) &&
+        (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        if (is_link_reparse_tag(tag.ReparseTag)) {
+            errno = ELOOP;
+            return nullptr;
+        }
+        // Another kind of reparse point (a file kept in the cloud) is written as any file.
+        handle = open(0);
+    }
+    if (!handle || (truncate && !SetEndOfFile(handle.get()))) {
+        errno = errno_of(GetLastError());
+        return nullptr;
+    }
+    return truncate ? stream_over(std::move(handle), _O_WRONLY | _O_BINARY, "wb")
+                    : stream_over(std::move(handle), _O_WRONLY | _O_APPEND | _O_BINARY, "ab");
 }
 #endif
 
@@ -230,18 +264,7 @@ File open_file(const fs::path& path, const char* mode) {
 
 File open_file_without_links(const fs::path& path, bool truncate) {
 #ifdef _WIN32
-    if (truncate) return open_file(path, "wb");
-    // The C runtime appends by moving to the end before each write, so two writers may write
-    // over each other. A handle with the right to append and not to write lands every write
-    // whole at the end of the file.
-    const HANDLE opened = CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) {
-        errno = errno_of(GetLastError());
-        return nullptr;
-    }
-    return stream_over(win32::UniqueHandle(opened), _O_WRONLY | _O_APPEND | _O_BINARY, "ab");
+    return open_for_writing(path, truncate, false);
 #else
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (truncate ? O_TRUNC : O_APPEND);
     const int fd = ::open(path.c_str(), flags, 0600);
@@ -260,7 +283,11 @@ File open_file_without_links(const fs::path& path, bool truncate) {
 std::expected<void, std::string> write_file_in_place(const fs::path& path,
                                                      std::string_view contents) {
     errno = 0;
+#ifdef _WIN32
+    File file = open_for_writing(path, true, true);
+#else
     File file = open_file(path, "wb");
+#endif
     if (!file) return std::unexpected(errno_text(errno));
     if (std::fwrite(contents.data(), 1, contents.size(), file.get()) != contents.size() ||
         std::fflush(file.get()) != 0) {

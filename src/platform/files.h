@@ -27,8 +27,8 @@ File open_file(const std::filesystem::path& path, const char* mode);
 std::expected<File, std::string> create_new_file(const std::filesystem::path& path);
 
 // For writing, appending or truncated, private to the user (created so, or made so when it is
-// the user's). On POSIX a link at the path is refused rather than followed, for files in
-// folders others can write.
+// the user's). A link at the path is refused rather than followed, for files in folders others
+// can write.
 File open_file_without_links(const std::filesystem::path& path, bool truncate);
 
 // Copies the file's bytes over `to`, which is created or replaced; the system's error if not.
@@ -76,7 +76,8 @@ std::expected<std::string, std::string> read_regular_utf8_file(const std::filesy
 
 bool is_valid_utf8(std::string_view bytes);
 
-// Creates or truncates the file and writes the contents into it, in place.
+// Creates or truncates the file and writes the contents into it, in place (on Windows over a
+// hidden or system file too).
 std::expected<void, std::string> write_file_in_place(const std::filesystem::path& path,
                                                      std::string_view contents);
 

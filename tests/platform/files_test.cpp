@@ -105,16 +105,10 @@ TEST(OpenFile, NeverInheritedAndLinksRefusedWhereAsked) {
     File file = open_file(dir / "own.txt", "wb");
     ASSERT_TRUE(file);
     EXPECT_FALSE(inherited(file.get()));
-#ifndef _WIN32  // creating a link takes a privilege on Windows
-    write_file(dir / "target", "kept");
-    fs::create_symlink(dir / "target", dir / "planted");
-    EXPECT_FALSE(open_file_without_links(dir / "planted", false));
-    EXPECT_FALSE(open_file_without_links(dir / "planted", true));
-    EXPECT_EQ(read_file(dir / "target"), "kept");
     File log = open_file_without_links(dir / "boot.log", false);
     ASSERT_TRUE(log);
     EXPECT_FALSE(inherited(log.get()));
-
+#ifndef _WIN32
     // Created owner-only, and an older one readable by others made so.
     write_file(dir / "old.log", "old");
     fs::permissions(dir / "old.log", fs::perms(0644));
@@ -123,7 +117,37 @@ TEST(OpenFile, NeverInheritedAndLinksRefusedWhereAsked) {
         EXPECT_EQ(fs::status(dir / name).permissions() & fs::perms::all, fs::perms(0600)) << name;
     }
 #endif
+
+    write_file(dir / "target", "kept");
+    std::error_code no_link;
+    fs::create_symlink(dir / "target", dir / "planted", no_link);
+    if (no_link) GTEST_SKIP() << "creating a link takes a privilege here";
+    EXPECT_FALSE(open_file_without_links(dir / "planted", false));
+    EXPECT_FALSE(open_file_without_links(dir / "planted", true));
+    EXPECT_EQ(read_file(dir / "target"), "kept");
 }
+
+#ifdef _WIN32
+// A file that Windows or the user marked hidden or system is written over in place, as any file:
+// created anew, Windows would refuse it.
+TEST(OpenFile, HiddenAndSystemFilesAreWrittenOver) {
+    TempDir dir;
+    for (const DWORD mark : {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM}) {
+        SCOPED_TRACE(mark);
+        const fs::path marked = dir / "marked.txt";
+        write_file(marked, "an older and longer text");
+        ASSERT_TRUE(SetFileAttributesW(marked.c_str(), mark));
+
+        const auto written = write_file_in_place(marked, "new");
+        ASSERT_TRUE(written) << written.error();
+        EXPECT_EQ(read_file(marked), "new");
+        ASSERT_TRUE(open_file_without_links(marked, true));
+        EXPECT_EQ(read_file(marked), "");
+        EXPECT_NE(GetFileAttributesW(marked.c_str()) & mark, 0u);
+        ASSERT_TRUE(SetFileAttributesW(marked.c_str(), FILE_ATTRIBUTE_NORMAL));
+    }
+}
+#endif
 
 // What replace_file_atomically writes into first: never what is there already, which a
 // runtime that ignores the exclusive mode would open and empty.
