@@ -88,7 +88,10 @@ TEST(Relaunch, NewProcessWithTheSameArgumentsAndTheOldOneEndsWithZero) {
                                            .arguments = {record.string(), "--lab", "two words", "é"},
                                            .output = platform::OutputMode::discard});
     ASSERT_TRUE(first.has_value()) << first.error();
+    const platform::ProcessId first_id = first->id();
     EXPECT_EQ(first->wait().value(), 0);
+    // The new instance left the old one's job: ending what is left in that job spares it.
+    (void)platform::kill_process_tree(first_id);
 #else
     // The new instance inherits the old one's output: a file, so that nobody waits on a pipe.
     auto first = platform::Process::start(

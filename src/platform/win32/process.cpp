@@ -464,12 +464,22 @@ std::expected<Process, std::string> Process::start(const ProcessOptions& options
     if (!job) return std::unexpected(job.error());
 
     PROCESS_INFORMATION info{};
+    const auto create = [&](DWORD flags) {
+        return CreateProcessW(application ? application->c_str() : nullptr, line.data(), nullptr,
+                              nullptr, TRUE, flags, environment.data(),
+                              folder ? folder->c_str() : nullptr, &startup.StartupInfo, &info);
+    };
     // Suspended until it is in its job, so that nothing it starts escapes the job.
     const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
                         EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED;
-    if (!CreateProcessW(application ? application->c_str() : nullptr, line.data(), nullptr, nullptr,
-                        TRUE, flags, environment.data(), folder ? folder->c_str() : nullptr,
-                        &startup.StartupInfo, &info)) {
+    // A program that outlives the shell (a relaunched shell) leaves the job the shell may be in
+    // itself, that of whoever started the shell, when that job lets it: ending that job would
+    // end it too.
+    bool created = !options.ends_with_shell && create(flags | CREATE_BREAKAWAY_FROM_JOB);
+    if (!created && (options.ends_with_shell || GetLastError() == ERROR_ACCESS_DENIED)) {
+        created = create(flags);
+    }
+    if (!created) {
         const DWORD error = GetLastError();
         std::string what = "cannot start " + path_to_utf8(options.program);
         if (options.working_dir) what += " in " + path_to_utf8(*options.working_dir);
