@@ -6,7 +6,11 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include "commands/general_commands.h"
 #include "platform/command_line.h"
@@ -32,7 +36,11 @@ int main(int argc, char** argv) {
     if (arguments.empty()) return 2;
     const std::string marker = arguments.front() + ".started";
     if (std::ifstream(marker).good()) {
+#ifdef _WIN32
+        std::string recorded = std::to_string(GetCurrentProcessId()) + "\n";
+#else
         std::string recorded = std::to_string(::getpid()) + "\n";
+#endif
         for (std::size_t i = 1; i < arguments.size(); ++i) recorded += "[" + arguments[i] + "]";
         std::ofstream(arguments.front() + ".part") << recorded;
         std::rename((arguments.front() + ".part").c_str(), arguments.front().c_str());

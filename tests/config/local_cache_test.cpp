@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "config/web_data.h"
 #include "support/scoped_environment.h"
