@@ -89,9 +89,9 @@ File open_for_writing(const fs::path& path, bool truncate, bool follow_links) {
     const DWORD access =
         FILE_READ_ATTRIBUTES | (truncate ? GENERIC_WRITE : FILE_APPEND_DATA | SYNCHRONIZE);
     const auto open = [&](DWORD flags) {
-        return win32::UniqueHandle(CreateFileW(path.c_str(), access,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | flags, nullptr));
+        return win32::UniqueHandle(
+            CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | flags, nullptr));
     };
     win32::UniqueHandle handle = open(follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     FILE_ATTRIBUTE_TAG_INFO tag{};

@@ -31,10 +31,10 @@ bool is_reparse_point(DWORD attributes) {
 // The reparse tag of what is at the path, itself and not what it leads to; nothing when it
 // cannot be read.
 std::optional<DWORD> reparse_tag(const fs::path& path) {
-    const win32::UniqueHandle handle(CreateFileW(
-        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-        nullptr));
+    const win32::UniqueHandle handle(
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     FILE_ATTRIBUTE_TAG_INFO tag{};
     if (!handle ||
         !GetFileInformationByHandleEx(handle.get(), FileAttributeTagInfo, &tag, sizeof tag)) {
@@ -49,7 +49,9 @@ struct EntryKind {
     DWORD attributes = 0;
     DWORD reparse_tag = 0;
 
-    bool is_link() const { return is_reparse_point(attributes) && is_link_reparse_tag(reparse_tag); }
+    bool is_link() const {
+        return is_reparse_point(attributes) && is_link_reparse_tag(reparse_tag);
+    }
     bool is_folder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 };
 

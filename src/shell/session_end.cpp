@@ -24,8 +24,7 @@ std::optional<steady_clock::time_point> SessionEnd::deadline() const {
 std::optional<milliseconds> SessionEnd::time_for_stopping() const {
     const auto end = deadline();
     if (!end) return std::nullopt;
-    const auto left =
-        std::chrono::floor<milliseconds>(*end - session_end_reserve - clock_());
+    const auto left = std::chrono::floor<milliseconds>(*end - session_end_reserve - clock_());
     return std::max(left, milliseconds::zero());
 }
 

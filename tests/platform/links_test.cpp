@@ -77,8 +77,8 @@ TEST(RemoveTree, ReadOnlyFilesGoToo) {
     marked.push_back(dir / "tree/objects");
 #endif
     for (const fs::path& path : marked) {
-        fs::permissions(path, fs::perms::owner_write | fs::perms::group_write |
-                                  fs::perms::others_write,
+        fs::permissions(path,
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
     }
     const std::error_code removed = remove_tree(dir / "tree");

@@ -33,10 +33,10 @@ std::wstring pipe_path(const std::string& name) {
 // An instance as Qt's local server adds one (qlocalserver_win.cpp): overlapped, without
 // buffers, any number of them, the first or not.
 UniqueHandle server_instance(const std::string& name) {
-    return UniqueHandle(CreateNamedPipeW(
-        pipe_path(name).c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, 0, 0, 3000,
-        nullptr));
+    return UniqueHandle(CreateNamedPipeW(pipe_path(name).c_str(),
+                                         PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
+                                         PIPE_UNLIMITED_INSTANCES, 0, 0, 3000, nullptr));
 }
 
 // Waits for the overlapped operation that `started` began: its bytes, or nothing if it failed.
@@ -58,9 +58,8 @@ std::optional<std::string> connect_and_read(HANDLE server, std::size_t size) {
     std::string text(size, '\0');
     OVERLAPPED read{};
     read.hEvent = event.get();
-    const auto got =
-        finished(server, read, ReadFile(server, text.data(), static_cast<DWORD>(size), nullptr,
-                                        &read));
+    const auto got = finished(
+        server, read, ReadFile(server, text.data(), static_cast<DWORD>(size), nullptr, &read));
     if (!got) return std::nullopt;
     text.resize(*got);
     return text;
@@ -93,8 +92,8 @@ TEST(LocalServerName, MessagesReachTheServerThatListensAtTheClaimedName) {
     ASSERT_TRUE(claimed) << claimed.error();
     const UniqueHandle server = server_instance(name);
     ASSERT_TRUE(server) << "error " << GetLastError();
-    auto received = std::async(std::launch::async,
-                               [&server] { return connect_and_read(server.get(), 64); });
+    auto received =
+        std::async(std::launch::async, [&server] { return connect_and_read(server.get(), 64); });
 
     const auto sent = send_local_message(name, "show\n", 5s);
     ASSERT_TRUE(sent) << sent.error();
@@ -111,9 +110,8 @@ TEST(LocalServerName, AServerThatNeverReadsFailsTheMessageInTime) {
     const UniqueHandle server = server_instance(name);
     ASSERT_TRUE(server) << "error " << GetLastError();
 
-    auto sent = std::async(std::launch::async, [&name] {
-        return send_local_message(name, "show\n", 500ms);
-    });
+    auto sent = std::async(std::launch::async,
+                           [&name] { return send_local_message(name, "show\n", 500ms); });
     ASSERT_EQ(sent.wait_for(10s), std::future_status::ready) << "the sender waits for the read";
     const auto outcome = sent.get();
     ASSERT_FALSE(outcome);

@@ -69,8 +69,7 @@ std::expected<LocalMemory, std::string> user_only_security(const std::string& se
 }
 
 DWORD milliseconds_until(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return static_cast<DWORD>(std::clamp<long long>(left, 0, INFINITE - 1));
 }
 
@@ -88,8 +87,8 @@ std::expected<void, std::string> write_before(HANDLE pipe, std::string_view mess
         GetLastError() != ERROR_IO_PENDING) {
         return failure(server_name, "WriteFile");
     }
-    const bool in_time = WaitForSingleObject(done.get(), milliseconds_until(deadline)) ==
-                         WAIT_OBJECT_0;
+    const bool in_time =
+        WaitForSingleObject(done.get(), milliseconds_until(deadline)) == WAIT_OBJECT_0;
     if (!in_time) CancelIoEx(pipe, &write);
     // Waited for even once cancelled: the system writes into `write` until then.
     DWORD written = 0;

@@ -33,7 +33,9 @@ using win32::UniqueHandle;
 
 // Success as the native calls' documentation tells it (not every SDK's winternl.h has
 // NT_SUCCESS).
-bool succeeded(NTSTATUS status) { return status >= 0; }
+bool succeeded(NTSTATUS status) {
+    return status >= 0;
+}
 
 // The command line the process was started with, from its process parameters (the part of
 // their layout that winternl.h gives). Empty when it cannot be read.

@@ -28,8 +28,8 @@ std::expected<std::string, RegistryError> read_string(HKEY root, const std::wstr
     // RRF_RT_REG_SZ takes REG_EXPAND_SZ values too, with their variables expanded.
     while (status == ERROR_SUCCESS) {
         DWORD bytes = 0;
-        status = RegGetValueW(opened.get(), nullptr, name.c_str(), RRF_RT_REG_SZ, nullptr,
-                              nullptr, &bytes);
+        status = RegGetValueW(opened.get(), nullptr, name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr,
+                              &bytes);
         if (status != ERROR_SUCCESS) break;
         std::wstring value(bytes / sizeof(wchar_t), L'\0');
         status = RegGetValueW(opened.get(), nullptr, name.c_str(), RRF_RT_REG_SZ, nullptr,
@@ -38,7 +38,8 @@ std::expected<std::string, RegistryError> read_string(HKEY root, const std::wstr
             status = ERROR_SUCCESS;  // the value grew in between: once more
         } else if (status == ERROR_SUCCESS) {
             value.resize(bytes / sizeof(wchar_t));
-            while (!value.empty() && value.back() == L'\0') value.pop_back();
+            while (!value.empty() && value.back() == L'\0')
+                value.pop_back();
             return win32::to_utf8(value);
         }
     }

@@ -46,8 +46,8 @@ void hold_session(HWND window) {
     ShutdownBlockReasonCreate(window, session_end().reason.c_str());
     const auto deadline = shell::session_end().deadline();
     if (!deadline) return;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        *deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
     Sleep(static_cast<DWORD>(std::max<long long>(left.count(), 0)));
 }
 
