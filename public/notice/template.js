@@ -1,11 +1,12 @@
-// What the notice says comes in the address's fragment, as JSON: {lang, title, message,
-// details, button, action, target}. "load" goes to `target`; "restart-backend" asks the shell.
+// What the notice says is filled in by the shell as it serves the page, as JSON: {lang, title,
+// message, details, button, action, target}. "load" goes to `target`; "restart-backend" asks the
+// shell.
 (function () {
   "use strict";
 
   let notice = {};
   try {
-    notice = JSON.parse(decodeURIComponent(location.hash.slice(1))) || {};
+    notice = JSON.parse(document.getElementById("notice").textContent) || {};
   } catch (error) {
     notice = {};
   }

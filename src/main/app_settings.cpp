@@ -24,9 +24,15 @@ std::string spelling_language(std::string_view language) {
     return {};
 }
 
+bool shows_embedded_pages(std::string_view window_label) {
+    return granted_window(window_label) || window_label == splash_window_label;
+}
+
 bool channel_granted(std::string_view scheme, std::string_view host, int port,
                      std::string_view window_label) {
-    if (scheme == shell::embedded_scheme) return true;
+    if (scheme == shell::embedded_scheme) {
+        return host == shell::embedded_pages_host && shows_embedded_pages(window_label);
+    }
     return scheme == granted_scheme && host == granted_host && port == granted_port &&
            granted_window(window_label);
 }
@@ -51,11 +57,12 @@ shell::WindowSpec main_window_spec() {
     return spec;
 }
 
-std::string policy_with_style_nonce(std::string_view nonce) {
+std::string policy_with_nonce(std::string_view nonce) {
     std::string policy(content_security_policy);
-    constexpr std::string_view directive = "style-src 'self'";
-    const auto at = policy.find(directive);
-    policy.insert(at + directive.size(), fmt::format(" 'nonce-{}'", nonce));
+    for (const std::string_view directive : {"script-src", "style-src 'self'"}) {
+        const auto at = policy.find(directive);
+        policy.insert(at + directive.size(), fmt::format(" 'nonce-{}'", nonce));
+    }
     return policy;
 }
 
@@ -63,15 +70,15 @@ std::string prepare_embedded_page(std::string_view html, std::string_view nonce)
     std::string page;
     page.reserve(html.size() + 512);
     for (size_t from = 0;;) {
-        const size_t at = html.find(style_nonce_placeholder, from);
+        const size_t at = html.find(nonce_placeholder, from);
         page.append(html.substr(from, at - from));
         if (at == std::string_view::npos) break;
         page.append(nonce);
-        from = at + style_nonce_placeholder.size();
+        from = at + nonce_placeholder.size();
     }
     const std::string meta =
         fmt::format(R"(<meta http-equiv="Content-Security-Policy" content="{}">)",
-                    policy_with_style_nonce(nonce));
+                    policy_with_nonce(nonce));
     const std::string lowered = platform::ascii_lowercase(page);
     // "<head" followed by ">" or an attribute, not "<header".
     size_t head = lowered.find("<head");

@@ -28,10 +28,12 @@ using config::main_window_label;
 using config::splash_window_label;
 inline constexpr std::string_view placeholder_page = "index.html";
 
+// The embedded pages' own policy: scripts and styles of the page itself, each inline element
+// carrying the load's nonce; nothing a page could add runs.
 inline constexpr std::string_view content_security_policy =
-    "default-src 'self'; script-src 'self' 'unsafe-inline' 'unsafe-eval'; style-src 'self' "
-    "'unsafe-inline'; img-src 'self' data: blob: http://localhost:8001; connect-src 'self' "
-    "http://localhost:8001 ws://localhost:8001; font-src 'self' data:";
+    "default-src 'self'; script-src; style-src 'self' 'unsafe-inline'; img-src 'self' data: "
+    "blob: http://localhost:8001; connect-src 'self' http://localhost:8001 ws://localhost:8001; "
+    "font-src 'self' data:";
 
 // Remote pages may use the command channel only from this origin (the backend's interface),
 // and only in these windows.
@@ -54,7 +56,12 @@ bool granted_window(std::string_view window_label);
 // own origin ("http://localhost:8001").
 std::vector<std::string> granted_origins(std::string_view window_label);
 
-// The embedded pages of the program, and remote pages from a granted origin of the window.
+// The windows the shell shows its own pages in: the splash, and the main window and the panel
+// windows when their page cannot be shown (a notice).
+bool shows_embedded_pages(std::string_view window_label);
+
+// The embedded pages of the program in the windows that show them, and remote pages from a
+// granted origin of the window.
 bool channel_granted(std::string_view scheme, std::string_view host, int port,
                      std::string_view window_label);
 
@@ -65,11 +72,11 @@ std::string spelling_language(std::string_view language);
 // The main window as built: hidden, frameless, showing the placeholder page.
 shell::WindowSpec main_window_spec();
 
-// The placeholder in every embedded page that receives this load's style nonce.
-inline constexpr std::string_view style_nonce_placeholder = "__ORDOVAN_STYLE_NONCE__";
+// The placeholder in every embedded page that receives this load's nonce.
+inline constexpr std::string_view nonce_placeholder = "__ORDOVAN_NONCE__";
 
-// The policy with the nonce allowed for inline styles.
-std::string policy_with_style_nonce(std::string_view nonce);
+// The policy with the nonce allowed for inline scripts and styles.
+std::string policy_with_nonce(std::string_view nonce);
 
 // The page as served: its nonce placeholders filled and the policy placed first in <head>.
 std::string prepare_embedded_page(std::string_view html, std::string_view nonce);

@@ -22,6 +22,7 @@
 #include "platform/process.h"
 #include "platform/random.h"
 #include "shell/downloads/download_texts.h"
+#include "shell/notice.h"
 #include "windows/panel_close_event.h"
 
 namespace ordovan::main {
@@ -42,10 +43,13 @@ shell::WindowSpec splash_window_spec(const editions::EditionManifest& edition) {
     return spec;
 }
 
-// Each embedded page load gets its own nonce for its inline style.
-std::string serve_embedded_page(std::string_view /*page_name*/, std::string_view html) {
+// Each embedded page load gets its own nonce for its inline script and style; a notice page
+// gets the notice its address names.
+std::string serve_embedded_page(std::string_view /*page_name*/, std::string_view query,
+                                std::string_view html) {
     auto nonce = platform::random_text(22);
-    return prepare_embedded_page(html, nonce.value_or("unavailable"));
+    return shell::with_notice(prepare_embedded_page(html, nonce.value_or("unavailable")), query,
+                              shell::NoticeBoard::of_this_run());
 }
 
 }  // namespace

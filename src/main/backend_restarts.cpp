@@ -7,7 +7,7 @@
 #include "main/notices.h"
 #include "platform/diagnostics.h"
 #include "platform/process.h"
-#include "shell/recovery_budget.h"
+#include "shell/rate_budget.h"
 
 namespace ordovan::main {
 
@@ -61,7 +61,7 @@ void keep_backend_up(const LauncherSettings& settings, const BackendThreadInputs
         BackendSupervision& supervision;
         ~Leaving() { supervision.stop_watching(); }
     } leaving{supervision};
-    shell::RecoveryBudget restarts(restarts_at_most, restarts_period);
+    shell::RateBudget restarts(restarts_at_most, restarts_period);
     while (true) {
         const auto end = wait_for_own_end(*inputs.backend, supervision);
         if (!end) return;
@@ -79,18 +79,15 @@ void keep_backend_up(const LauncherSettings& settings, const BackendThreadInputs
             if (!restart) {
                 print_out("[FastAPI] Le backend s'arrête sans cesse : il n'est plus redémarré");
                 supervision.set_state(BackendSupervision::State::down);
-                std::string output;
-                for (const std::string& line : last_backend_lines())
-                    output += line + "\n";
                 if (const auto main_window = shell.find_window(main_window_label)) {
-                    (void)main_window->load(
-                        shell::notice_url(notice_page(settings.edition_id),
-                                          backend_stopped_notice(inputs.language, code, output)));
+                    (void)main_window->load(shell::notice_url(
+                        notice_page(settings.edition_id),
+                        backend_stopped_notice(inputs.language, code, last_backend_lines())));
                 }
                 if (!supervision.wait_for_restart_request()) return;
                 print_out("[FastAPI] Redémarrage du backend demandé par l'utilisateur");
                 supervision.set_state(BackendSupervision::State::restarting);
-                restarts = shell::RecoveryBudget(restarts_at_most, restarts_period);
+                restarts = shell::RateBudget(restarts_at_most, restarts_period);
                 continue;
             }
             // 1 s before the first restart of a period, then 2 s, then 4 s.

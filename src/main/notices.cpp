@@ -16,6 +16,15 @@ shell::Notice notice(std::string_view language) {
     return made;
 }
 
+// At most `line_shown_at_most` bytes of the line, cut between characters.
+std::string shown_line(std::string_view line) {
+    if (line.size() <= line_shown_at_most) return std::string(line);
+    std::size_t end = line_shown_at_most;
+    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(line.substr(0, end)) + "…";
+}
+
 }  // namespace
 
 shell::Notice port_taken_notice(std::string_view language, std::string_view why,
@@ -55,7 +64,7 @@ shell::Notice page_stopped_notice(std::string_view language, std::string target)
 }
 
 shell::Notice backend_stopped_notice(std::string_view language, std::optional<int> exit_code,
-                                     std::string last_output) {
+                                     std::span<const std::string> last_lines) {
     shell::Notice made = notice(language);
     if (french(language)) {
         made.title = "Le serveur local s'est arrêté";
@@ -72,7 +81,8 @@ shell::Notice backend_stopped_notice(std::string_view language, std::optional<in
             fmt::format("The local server stopped{} and could not be started again.", code);
         made.button = "Restart";
     }
-    made.details = std::move(last_output);
+    for (const std::string& line : last_lines)
+        made.details += shown_line(line) + "\n";
     made.action = shell::Notice::Action::restart_backend;
     return made;
 }

@@ -1,7 +1,9 @@
 // What the shell's notice pages and bars say, in the configured language ("fr", else English).
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,9 +18,11 @@ shell::Notice port_taken_notice(std::string_view language, std::string_view why,
 // A window's page kept stopping; the button loads `target` again.
 shell::Notice page_stopped_notice(std::string_view language, std::string target);
 
-// The backend kept ending by itself and is not started again; the button starts it.
+// The backend kept ending by itself and is not started again; the button starts it. Its details
+// are the backend's last lines, each cut to `line_shown_at_most` bytes.
+inline constexpr std::size_t line_shown_at_most = 2048;
 shell::Notice backend_stopped_notice(std::string_view language, std::optional<int> exit_code,
-                                     std::string last_output);
+                                     std::span<const std::string> last_lines);
 
 // The bar offered when the main window's page does not answer.
 struct UnresponsiveTexts {

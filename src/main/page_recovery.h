@@ -8,7 +8,7 @@
 #include <string>
 
 #include "shell/handlers.h"
-#include "shell/recovery_budget.h"
+#include "shell/rate_budget.h"
 
 namespace ordovan::main {
 
@@ -23,7 +23,7 @@ private:
     std::string language_;
     std::string notice_page_;
     std::mutex lock_;
-    std::map<std::string, shell::RecoveryBudget, std::less<>> budgets_;
+    std::map<std::string, shell::RateBudget, std::less<>> budgets_;
 };
 
 }  // namespace ordovan::main

@@ -92,9 +92,10 @@ struct ChannelGrant {
 };
 
 // Turns an embedded page's bytes into what the web view receives (the content security
-// policy and its nonce filled in). Called for every embedded page load.
-using EmbeddedPagePreparer =
-    std::function<std::string(std::string_view page_name, std::string_view html)>;
+// policy and its nonce filled in, and what the page shows for the query of its address). Called
+// for every embedded page load.
+using EmbeddedPagePreparer = std::function<std::string(
+    std::string_view page_name, std::string_view query, std::string_view html)>;
 
 // What the notification area says about a download, in the configured language: the title,
 // and the texts the file's name follows.

@@ -21,9 +21,14 @@ bool system_address(const PageAddress& address) {
 
 NavigationVerdict judge_navigation(const NavigationRequest& request, const PageAddress& backend,
                                    const ChannelGrant& grant) {
-    if (!request.main_frame || request.to.scheme == embedded_scheme) {
-        return NavigationVerdict::allow;
+    if (request.to.scheme == embedded_scheme) {
+        // The shell's own pages show where the shell loads them, and reload there; no page
+        // leads anywhere to them, nor embeds them.
+        const bool shells_own = request.main_frame && (request.kind == NavigationKind::typed ||
+                                                       request.kind == NavigationKind::reload);
+        return shells_own ? NavigationVerdict::allow : NavigationVerdict::cancel;
     }
+    if (!request.main_frame) return NavigationVerdict::allow;
     const PageAddress& to = request.to;
     if (to.same_origin(backend)) {
         const bool granted =

@@ -46,7 +46,8 @@ struct NavigationRequest {
     bool keeps_to_interface = true;
 };
 
-// Frames go anywhere; the page of a window of the interface stays on the embedded pages and the
+// The embedded pages load only as the shell's own loads and reloads, never from a page; other
+// frames go anywhere. The page of a window of the interface stays on the embedded pages and the
 // backend's origin, and a link it follows to a web or mail address goes to the system instead.
 // A page of the backend's origin that gets the command channel loads once the backend is known
 // to hold its port.

@@ -1,5 +1,5 @@
-// How often something may be brought back by itself: at most `most` times within any `period`,
-// so that a crash loop ends in a notice rather than in endless reloads or restarts.
+// How often something may happen: at most `most` times within any `period`. A crash loop ends in
+// a notice rather than in endless reloads or restarts; a page opens a few windows, not hundreds.
 #pragma once
 
 #include <chrono>
@@ -8,14 +8,14 @@
 
 namespace ordovan::shell {
 
-class RecoveryBudget {
+class RateBudget {
 public:
     using Clock = std::chrono::steady_clock;
 
-    RecoveryBudget(int most, Clock::duration period) : most_(most), period_(period) {}
+    RateBudget(int most, Clock::duration period) : most_(most), period_(period) {}
 
-    // Takes one recovery at `now`: which one it is within the `period` before it (1, 2...), or
-    // nothing when `most` were taken there already.
+    // Takes one at `now`: which one it is within the `period` before it (1, 2...), or nothing
+    // when `most` were taken there already.
     std::optional<int> take(Clock::time_point now = Clock::now()) {
         while (!taken_.empty() && now - taken_.front() >= period_)
             taken_.pop_front();

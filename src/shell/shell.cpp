@@ -6,7 +6,7 @@
 namespace ordovan::shell {
 
 std::string embedded_page_url(std::string_view page_name) {
-    return fmt::format("{}://app/{}", embedded_scheme, page_name);
+    return fmt::format("{}://{}/{}", embedded_scheme, embedded_pages_host, page_name);
 }
 
 std::string handed_file_url(std::string_view name) {

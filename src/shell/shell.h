@@ -54,6 +54,7 @@ struct Monitor {
 // Pages compiled into the program are addressed by name on their own scheme; bytes handed to
 // a page wait there too, each under its own name on a host of their own.
 inline constexpr std::string_view embedded_scheme = "ordovan";
+inline constexpr std::string_view embedded_pages_host = "app";
 inline constexpr std::string_view handed_files_host = "files";
 std::string embedded_page_url(std::string_view page_name);
 std::string handed_file_url(std::string_view name);
@@ -142,7 +143,7 @@ public:
     // Queues the work for the UI thread and returns at once.
     virtual void run_on_ui_thread(std::function<void()> work) = 0;
     // Forgets what the web engine keeps of the network: the service workers and their caches
-    // (the engine keeps no HTTP cache). The pages' storage, IndexedDB and cookies stay, and so
+    // (its HTTP cache holds nothing). The pages' storage, IndexedDB and cookies stay, and so
     // does every page's connection to its backend.
     virtual void clear_web_caches() = 0;
     // Ends the process with the code. The windows and the notification-area icon go at once

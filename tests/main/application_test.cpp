@@ -153,7 +153,12 @@ TEST(ChannelGrant, EmbeddedPagesAndTheBackendsOriginInGrantedWindows) {
         {"http", "localhost", 8001, "splashscreen", false},
         {"http", "localhost", 8001, "panneau-5", false},
         {"ordovan", "app", 80, "splashscreen", true},
-        {"ordovan", "app", 80, "anything", true},
+        {"ordovan", "app", 80, "main", true},
+        {"ordovan", "app", 80, "panneau-3", true},
+        // A window a page opened never shows the shell's pages with the channel.
+        {"ordovan", "app", 80, "fenetre-1", false},
+        {"ordovan", "app", 80, "anything", false},
+        {"ordovan", "files", 80, "main", false},
         {"file", "", 80, "main", false},
     };
     for (const Case& c : cases) {
@@ -166,16 +171,19 @@ TEST(ChannelGrant, EmbeddedPagesAndTheBackendsOriginInGrantedWindows) {
 
 TEST(EmbeddedPages, PolicyFirstInHeadAndNoncesFilled) {
     const std::string page = prepare_embedded_page(
-        "<html><header></header><HEAD lang=\"fr\"><style nonce=\"__ORDOVAN_STYLE_NONCE__\">"
-        "</style></HEAD><body nonce=\"__ORDOVAN_STYLE_NONCE__\"></body></html>",
+        "<html><header></header><HEAD lang=\"fr\"><style nonce=\"__ORDOVAN_NONCE__\">"
+        "</style></HEAD><body nonce=\"__ORDOVAN_NONCE__\"></body></html>",
         "abc");
     EXPECT_EQ(page,
               "<html><header></header><HEAD lang=\"fr\"><meta http-equiv=\"Content-Security-"
               "Policy\" content=\"" +
-                  policy_with_style_nonce("abc") +
+                  policy_with_nonce("abc") +
                   "\"><style nonce=\"abc\"></style></HEAD><body nonce=\"abc\"></body></html>");
-    EXPECT_NE(policy_with_style_nonce("abc").find("style-src 'self' 'nonce-abc' 'unsafe-inline';"),
-              std::string::npos);
+    // Only the page's own inline elements run or style it.
+    const std::string policy = policy_with_nonce("abc");
+    EXPECT_NE(policy.find("script-src 'nonce-abc';"), std::string::npos) << policy;
+    EXPECT_NE(policy.find("style-src 'self' 'nonce-abc' 'unsafe-inline';"), std::string::npos);
+    EXPECT_EQ(policy.find("unsafe-eval"), std::string::npos);
     EXPECT_TRUE(prepare_embedded_page("<p>bare</p>", "n").starts_with("<meta http-equiv="));
 }
 

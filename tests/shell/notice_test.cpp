@@ -1,4 +1,4 @@
-// A notice travels whole in its page's address, whatever its texts hold.
+// A notice reaches its page from the shell's board, never from its address.
 #include "shell/notice.h"
 
 #include <gtest/gtest.h>
@@ -8,37 +8,37 @@
 namespace ordovan::shell {
 namespace {
 
-// What the page reads back: the fragment, percent-decoded, as JSON.
-platform::Json read_back(const std::string& url) {
-    const std::string fragment = url.substr(url.find('#') + 1);
-    std::string decoded;
-    for (std::size_t at = 0; at < fragment.size(); ++at) {
-        if (fragment[at] == '%') {
-            decoded.push_back(
-                static_cast<char>(std::stoi(fragment.substr(at + 1, 2), nullptr, 16)));
-            at += 2;
-        } else {
-            decoded.push_back(fragment[at]);
-        }
-    }
-    return platform::Json::parse(decoded);
+constexpr std::string_view page = "<script type=\"application/json\">__ORDOVAN_NOTICE__</script>";
+
+// What the page reads back: the text of its JSON element.
+platform::Json read_back(const std::string& served) {
+    const std::string_view open = "<script type=\"application/json\">";
+    const std::size_t from = served.find(open) + open.size();
+    const std::size_t to = served.find("</script>", from);
+    return platform::Json::parse(served.substr(from, to - from));
 }
 
-TEST(Notice, ItsTextsReachThePageUnchanged) {
+std::string query_of(const std::string& url) {
+    return url.substr(url.find('?') + 1);
+}
+
+TEST(Notice, ItsTextsReachThePageUnchangedFromTheBoard) {
     Notice notice;
     notice.language = "fr";
     notice.title = "L'interface s'est arrêtée";
-    notice.message = "</script><b>#%&?\"'\n";
+    notice.message = "</script><!-- <b>#%&?\"'\n";
     notice.details = "ligne 1\nligne 2 — ✓";
     notice.button = "Recharger";
     notice.target = "http://localhost:8001/?a=b#c";
     const std::string url = notice_url("notice_ordovan.html", notice);
 
-    EXPECT_TRUE(url.starts_with("ordovan://app/notice_ordovan.html#")) << url;
-    // One fragment, nothing the address parser could take for more.
-    EXPECT_EQ(url.find_first_of("#", url.find('#') + 1), std::string::npos);
-    EXPECT_EQ(url.find_first_of(" <>\"'?\n"), std::string::npos);
-    const platform::Json back = read_back(url);
+    // The address names the notice and holds none of its texts.
+    EXPECT_TRUE(url.starts_with("ordovan://app/notice_ordovan.html?notice=")) << url;
+    EXPECT_EQ(url.find("localhost"), std::string::npos);
+    const std::string served = with_notice(page, query_of(url), NoticeBoard::of_this_run());
+    // Nothing in the texts ends the element that holds them.
+    EXPECT_EQ(served.find("</script>"), served.rfind("</script>")) << served;
+    const platform::Json back = read_back(served);
     EXPECT_EQ(back["lang"], "fr");
     EXPECT_EQ(back["title"], notice.title);
     EXPECT_EQ(back["message"], notice.message);
@@ -48,7 +48,37 @@ TEST(Notice, ItsTextsReachThePageUnchanged) {
     EXPECT_EQ(back["target"], notice.target);
 
     notice.action = Notice::Action::restart_backend;
-    EXPECT_EQ(read_back(notice_url("notice_ordovan.html", notice))["action"], "restart-backend");
+    const std::string restart = notice_url("notice_ordovan.html", notice);
+    EXPECT_NE(query_of(restart), query_of(url));
+    EXPECT_EQ(read_back(with_notice(page, query_of(restart), NoticeBoard::of_this_run()))["action"],
+              "restart-backend");
+}
+
+// An address a page made up shows no notice: no text, no button, no target.
+TEST(Notice, ANameTheBoardDoesNotHoldShowsNothing) {
+    NoticeBoard board;
+    Notice notice;
+    notice.title = "Session expirée";
+    notice.button = "Continuer";
+    notice.target = "javascript:alert(1)";
+    const std::string kept = board.post(notice);
+    ASSERT_FALSE(kept.empty());
+    for (const std::string& query : {std::string("notice=made-up"), std::string("notice="),
+                                    std::string(""), "other=" + kept, "notice=" + kept + "x"}) {
+        SCOPED_TRACE(query);
+        EXPECT_EQ(read_back(with_notice(page, query, board)), nullptr);
+    }
+    EXPECT_EQ(read_back(with_notice(page, "notice=" + kept, board))["title"], "Session expirée");
+}
+
+TEST(Notice, TheBoardKeepsTheLatestNotices) {
+    NoticeBoard board;
+    const std::string first = board.post({});
+    std::string last;
+    for (int more = 0; more < 64; ++more)
+        last = board.post({});
+    EXPECT_FALSE(board.find(first).has_value());
+    EXPECT_TRUE(board.find(last).has_value());
 }
 
 }  // namespace

@@ -299,6 +299,35 @@ TEST(HostilePort, NothingAStrangerServedOutlivesTheRun) {
               QStringLiteral("new"));
 }
 
+// What the port's holder marks to keep for a year is asked for again at the next load: the
+// engine keeps nothing a server sent, within a run either.
+TEST(HostilePort, NothingServedIsTakenFromACacheLater) {
+    TestPageServer server;
+    server.page("/", "<!DOCTYPE html><html><body>interface</body></html>");
+    server.reply("/app.js", "window.loaded = (window.loaded || 0) + 1;", "text/javascript",
+                 {{"Cache-Control", "public, max-age=31536000, immutable"}});
+    server.reply("/moved", "", "text/plain",
+                 {{"Cache-Control", "max-age=31536000"}, {"Location", "/"}});
+    const QString root = QStringLiteral("http://localhost:8001/");
+    ShellUnderTest app(root.toStdString());
+    ASSERT_TRUE(wait_for_page("main", root));
+    const platform::Json fetched = run_async("main", QStringLiteral(R"(
+        const texts = [];
+        for (let i = 0; i < 3; ++i) texts.push(await (await fetch("/app.js")).text());
+        return texts.length;)"));
+    EXPECT_EQ(fetched, 3);
+    ASSERT_TRUE(reload_page("main"));
+    ASSERT_TRUE(run_async("main", QStringLiteral(R"(
+        await new Promise((resolve) => {
+          const script = document.createElement("script");
+          script.src = "/app.js";
+          script.onload = resolve;
+          document.head.append(script);
+        });
+        return window.loaded;)")) == 1);
+    EXPECT_EQ(server.times_replied("/app.js"), 4);
+}
+
 // Events kept for a window whose page has not listened yet go only to a page of the origin they
 // were sent to.
 TEST(GrantedWindow, KeptEventsAreDroppedWhenTheOriginChanges) {

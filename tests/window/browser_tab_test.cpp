@@ -60,24 +60,6 @@ protected:
     }
 };
 
-// A point of the element, `from_left` pixels of the page from its left edge (or its centre).
-QPoint point_in(const std::string& label, const QString& element_id, int from_left = -1) {
-    const auto rect = evaluate(label, QStringLiteral(R"(
-        (() => { const r = document.getElementById("%1").getBoundingClientRect();
-                 return [%2 < 0 ? r.x + r.width / 2 : r.x + %2, r.y + r.height / 2]; })())")
-                                          .arg(element_id)
-                                          .arg(from_left));
-    const QVariantList xy = rect ? rect->toList() : QVariantList{0, 0};
-    const double zoom = window_of(label).view()->zoomFactor();
-    return QPoint(qRound(xy[0].toDouble() * zoom), qRound(xy[1].toDouble() * zoom));
-}
-
-void click(const std::string& label, const QString& element_id,
-           Qt::MouseButton button = Qt::LeftButton, int from_left = -1) {
-    QTest::mouseClick(&page_input(window_of(label)), button, {},
-                      point_in(label, element_id, from_left));
-}
-
 TEST_F(BrowserTab, PrintOpensThePrintDialogOfTheWindowAndPrintsToPdf) {
     TempDir dir;
     ShellUnderTest app(main_url.toStdString());

@@ -47,6 +47,26 @@ void press(ShellWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(target != nullptr ? target : &page_input(window), key, modifiers);
 }
 
+QPoint point_in(const std::string& label, const QString& element_id, int from_left) {
+    const auto rect = evaluate(label, QStringLiteral(R"(
+        (() => { const r = document.getElementById("%1").getBoundingClientRect();
+                 return [%2 < 0 ? r.x + r.width / 2 : r.x + %2, r.y + r.height / 2]; })())")
+                                          .arg(element_id)
+                                          .arg(from_left));
+    const QVariantList xy = rect ? rect->toList() : QVariantList{0, 0};
+    const double zoom = window_of(label).view()->zoomFactor();
+    return QPoint(qRound(xy[0].toDouble() * zoom), qRound(xy[1].toDouble() * zoom));
+}
+
+void click(const std::string& label, const QString& element_id, Qt::MouseButton button,
+           int from_left) {
+    // The engine drops input that comes before the page's first frame: two frames drawn first.
+    run_async(label, QStringLiteral("await new Promise((drawn) => "
+                                    "requestAnimationFrame(() => requestAnimationFrame(drawn)));"));
+    QTest::mouseClick(&page_input(window_of(label)), button, {},
+                      point_in(label, element_id, from_left));
+}
+
 QPrintDialog* open_print_dialog() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<QPrintDialog*>(widget);

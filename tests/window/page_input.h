@@ -1,6 +1,7 @@
 // Driving a shell window as its user does: the keyboard in its page, clicks, and the print dialog.
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <qnamespace.h>
 
@@ -26,6 +27,13 @@ QWidget& page_input(shell::qt::ShellWindow& window);
 void focus(shell::qt::ShellWindow& window);
 
 void press(shell::qt::ShellWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+
+// A point of the element, `from_left` pixels of the page from its left edge (or its centre).
+QPoint point_in(const std::string& label, const QString& element_id, int from_left = -1);
+
+// The user's click on the element: a gesture the page may open a window in answer to.
+void click(const std::string& label, const QString& element_id,
+           Qt::MouseButton button = Qt::LeftButton, int from_left = -1);
 
 // The print dialog shown now, or null.
 QPrintDialog* open_print_dialog();

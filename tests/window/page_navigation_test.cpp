@@ -2,7 +2,10 @@
 // browser, and the backend's pages open windows of the shell without the command channel.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "shell/qt/shell_window.h"
+#include "window/page_input.h"
 #include "window/window_harness.h"
 
 namespace ordovan::testing {
@@ -25,8 +28,11 @@ protected:
             "<!DOCTYPE html><html><head><title>Rapport</title></head><body>r</body></html>");
     }
 
-    void click(const char* id) {
-        evaluate("main", QStringLiteral("document.getElementById('%1').click()").arg(id));
+    // As the user does: a click of the mouse in the active window, which a page may open a
+    // window in answer to.
+    static void click(const char* id) {
+        focus(window_of("main"));
+        testing::click("main", QString::fromUtf8(id));
     }
 
     // The main window shows the interface page, after whatever should have happened had time to.
@@ -99,12 +105,32 @@ TEST_F(PageNavigation, TheBackendsPagesOpenWindowsWithoutTheChannel) {
     EXPECT_EQ(evaluate("fenetre-1", QStringLiteral("typeof window.qt"))->toString(),
               QStringLiteral("undefined"));
 
-    // A second one takes the next label; the page that opened a window may close it.
-    evaluate("main", QStringLiteral("window.second = window.open('/report.html')"));
-    ASSERT_TRUE(wait_for_page("fenetre-2", report));
-    evaluate("main", QStringLiteral("window.second.close()"));
-    EXPECT_TRUE(wait_until([] { return shell_window("fenetre-2") == nullptr; }));
-    EXPECT_NE(shell_window("fenetre-1"), nullptr);
+    // Neither page reaches the other's script: the opener has no handle on the window, the
+    // window no opener. The window's page may close it.
+    EXPECT_EQ(evaluate("fenetre-1", QStringLiteral("window.opener === null"))->toBool(), true);
+    evaluate("fenetre-1", QStringLiteral("window.close()"));
+    EXPECT_TRUE(wait_until([] { return shell_window("fenetre-1") == nullptr; }));
+
+    // A script opens a window only in answer to the user's click; a few, not hundreds.
+    evaluate("main", QStringLiteral("window.open('/report.html')"));
+    still_on_the_interface();
+    EXPECT_EQ(shell_window("fenetre-1"), nullptr);
+    evaluate("main", QStringLiteral(R"(document.getElementById("ours-blank").onclick = (e) => {
+        e.preventDefault();
+        window.second = window.open("/report.html");
+    })"));
+    click("ours-blank");
+    ASSERT_TRUE(wait_for_page("fenetre-1", report));
+    // What window.open answered leads nowhere: the window shown is another.
+    EXPECT_TRUE(wait_until([] {
+        return evaluate("main", QStringLiteral("window.second === null || window.second.closed"))
+            ->toBool();
+    }));
+    EXPECT_EQ(evaluate("fenetre-1", QStringLiteral("window.opener === null"))->toBool(), true);
+    for (int more = 1; more < shell::page_openings_at_most + 3; ++more) click("ours-blank");
+    wait_until([] { return false; }, 500ms);
+    EXPECT_NE(shell_window(fmt::format("fenetre-{}", shell::page_openings_at_most - 1)), nullptr);
+    EXPECT_EQ(shell_window(fmt::format("fenetre-{}", shell::page_openings_at_most)), nullptr);
     still_on_the_interface();
 }
 

@@ -98,19 +98,24 @@ TEST_F(ShellInWindows, EmbeddedPagesCarryThePolicyWithAFreshNonce) {
                now->toString() != first;
     }));
 
-    // The policy is in force: an inline style without the nonce is not applied, eval runs,
-    // and a connection to a host outside the list is refused.
+    // The policy is in force: an inline style or script without the nonce is not applied, eval
+    // is refused, and a connection to a host outside the list is refused.
     const platform::Json checks = run_async("main", QStringLiteral(R"js(
         const style = document.createElement("style");
         style.textContent = "body { color: rgb(1, 2, 3); }";
         document.head.appendChild(style);
         const styled = getComputedStyle(document.body).color === "rgb(1, 2, 3)";
-        const evaluated = eval("6 * 7");
+        const script = document.createElement("script");
+        script.textContent = "window.ranInline = true;";
+        document.head.appendChild(script);
+        let evaluated = "refused";
+        try { evaluated = eval("6 * 7"); } catch (e) {}
         let blocked = false;
         try { await fetch("http://127.0.0.1:8001/page.html"); } catch (e) { blocked = true; }
-        return {styled, evaluated, blocked};
+        return {styled, inline: window.ranInline === true, evaluated, blocked};
     )js"));
-    EXPECT_EQ(checks, platform::Json::parse(R"({"styled":false,"evaluated":42,"blocked":true})"));
+    EXPECT_EQ(checks, platform::Json::parse(
+                          R"({"styled":false,"inline":false,"evaluated":"refused","blocked":true})"));
 }
 
 TEST_F(ShellInWindows, GrantFollowsHostAndWindow) {

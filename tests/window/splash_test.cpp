@@ -105,8 +105,10 @@ std::string stem_of(const Edition& edition) {
     return edition.page.substr(0, edition.page.find('.'));
 }
 
-std::string label_of(const Edition& edition) {
-    return "page-" + stem_of(edition);
+// Every edition's page shows in the splash window: the one window where the shell's pages get
+// the channel before the main window does.
+std::string label_of(const Edition&) {
+    return std::string(config::splash_window_label);
 }
 
 // Replaces the page's timers with a clock that moves only when the test says, so that whole
@@ -272,15 +274,22 @@ bool holds_colour(const QImage& image, const std::string& hex, int least = 1, in
     return false;
 }
 
-// The shell with its set-up done; the pages are shown one at a time in windows like the one
-// set-up opens for the splash, each on a page clock the test moves.
+// The shell with its set-up done; the pages are shown one at a time in a window like the one
+// set-up opens for the splash, which takes its place, each on a page clock the test moves.
 class SplashPages : public ::testing::Test {
 protected:
     ShellUnderTest app{"ordovan://app/index.html", /*main_visible=*/false};
 
     void SetUp() override {
         ASSERT_TRUE(wait_for_page("splashscreen", page_url("splash_ordovan.html")));
-        shell_window("splashscreen")->hide();
+        // Set-up opened the default edition's own page.
+        EXPECT_EQ(
+            evaluate("splashscreen", QStringLiteral("document.title + '|' + "
+                                                    "document.getElementById('logo').textContent"))
+                ->toString(),
+            QStringLiteral("Ordovan|Ordovan"));
+        shell_window("splashscreen")->close_now();
+        ASSERT_TRUE(wait_until([] { return shell_window("splashscreen") == nullptr; }, 5s));
     }
 
     shell::qt::ShellWindow* open(const Edition& edition) {
@@ -691,20 +700,14 @@ TEST_F(SplashPages, WithoutTheShellInterfaceThePageStillRotates) {
 }
 
 TEST_F(SplashPages, OnlyTheGeneratedPagesAreEmbedded) {
-    // Set-up opened the default edition's own page.
-    EXPECT_EQ(
-        evaluate("splashscreen", QStringLiteral("document.title + '|' + "
-                                                "document.getElementById('logo').textContent"))
-            ->toString(),
-        QStringLiteral("Ordovan|Ordovan"));
-
     for (const Edition& edition : editions) {
         SCOPED_TRACE(edition.page);
         QFile file(QStringLiteral(":/public/") + QString::fromStdString(edition.page));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const std::string html = file.readAll().toStdString();
         // Self-contained, and nothing that the page policy would refuse.
-        EXPECT_NE(html.find(R"(<style nonce="__ORDOVAN_STYLE_NONCE__">)"), std::string::npos);
+        EXPECT_NE(html.find(R"(<style nonce="__ORDOVAN_NONCE__">)"), std::string::npos);
+        EXPECT_NE(html.find(R"(<script nonce="__ORDOVAN_NONCE__">)"), std::string::npos);
         EXPECT_EQ(html.find("{{"), std::string::npos);
         EXPECT_EQ(html.find("style=\""), std::string::npos);
         EXPECT_EQ(html.find("<link"), std::string::npos);

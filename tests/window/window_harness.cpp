@@ -55,12 +55,21 @@ void TestPageServer::sink(const std::string& path) {
 void TestPageServer::reply(const std::string& path, std::string content,
                            const std::string& content_type,
                            std::vector<std::pair<std::string, std::string>> headers) {
-    server_->Get(path, [content = std::move(content), content_type, headers = std::move(headers)](
-                           const httplib::Request&, httplib::Response& response) {
+    server_->Get(path, [content = std::move(content), content_type, headers = std::move(headers),
+                        path, replies = replies_](const httplib::Request&,
+                                                  httplib::Response& response) {
         for (const auto& [name, value] : headers)
             response.set_header(name, value);
         response.set_content(content, content_type);
+        std::scoped_lock lock(replies->lock);
+        ++replies->counts[path];
     });
+}
+
+int TestPageServer::times_replied(const std::string& path) const {
+    std::scoped_lock lock(replies_->lock);
+    const auto found = replies_->counts.find(path);
+    return found == replies_->counts.end() ? 0 : found->second;
 }
 
 RecordingOpener::RecordingOpener() {

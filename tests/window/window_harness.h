@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -51,11 +52,19 @@ public:
     // Any reply: its body, type and further headers.
     void reply(const std::string& path, std::string content, const std::string& content_type,
                std::vector<std::pair<std::string, std::string>> headers = {});
+    // How many times a reply of `path` went out.
+    int times_replied(const std::string& path) const;
     // Answers with the bytes as a file to save (Content-Disposition: attachment), under the
     // name given as is.
     void attachment(const std::string& path, const std::string& file_name, std::string content);
 
 private:
+    struct Replies {
+        std::mutex lock;
+        std::map<std::string, int> counts;
+    };
+
+    std::shared_ptr<Replies> replies_ = std::make_shared<Replies>();
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
 };

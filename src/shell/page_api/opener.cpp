@@ -39,4 +39,8 @@ std::expected<void, std::string> check_openable(std::string_view address) {
         address));
 }
 
+std::string unparsable_refusal(std::string_view address) {
+    return fmt::format("refused to open '{}': it is not a valid address", address);
+}
+
 }  // namespace ordovan::shell::page_api

@@ -9,15 +9,9 @@
 #include <string>
 #endif
 
+#include "shell/qt/qt_text.h"
+
 namespace ordovan::shell::qt {
-
-namespace {
-
-QString to_qstring(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 void apply_app_identity(const AppDefinition& definition) {
     // On X11 the application name is the class of every window (WM_CLASS), so the desktop

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "shell/qt/qt_text.h"
 #include "shell/qt/shell_window.h"
 #include "shell/shell.h"
 
@@ -40,9 +41,7 @@ EmbeddedSchemeHandler::EmbeddedSchemeHandler(std::string fallback_page,
       handoff_(std::move(handoff)) {}
 
 void EmbeddedSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-    const QLatin1String files_host(handed_files_host.data(),
-                                   static_cast<qsizetype>(handed_files_host.size()));
-    if (job->requestUrl().host() == files_host) return serve_handed_file(job);
+    if (job->requestUrl().host() == latin1(handed_files_host)) return serve_handed_file(job);
     serve_page(job);
 }
 
@@ -59,6 +58,18 @@ void EmbeddedSchemeHandler::serve_handed_file(QWebEngineUrlRequestJob* job) {
 }
 
 void EmbeddedSchemeHandler::serve_page(QWebEngineUrlRequestJob* job) {
+    // The pages are the shell's own: loaded by the shell, or by an embedded page itself; no
+    // other page may read them.
+    if (job->requestUrl().host() != latin1(embedded_pages_host)) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    const QUrl initiator = job->initiator();
+    if (initiator.isValid() && !initiator.isEmpty() &&
+        initiator.scheme() != latin1(embedded_scheme)) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
     const QString path = resource_for(job->requestUrl())
                              .value_or(pages_root + QString::fromStdString(fallback_page_));
     QFile file(path);
@@ -71,7 +82,8 @@ void EmbeddedSchemeHandler::serve_page(QWebEngineUrlRequestJob* job) {
     if (type.inherits(QStringLiteral("text/html"))) {
         const std::string name = QFileInfo(path).fileName().toStdString();
         const std::string prepared =
-            prepare_(name, std::string_view(body.constData(), static_cast<size_t>(body.size())));
+            prepare_(name, job->requestUrl().query(QUrl::FullyEncoded).toStdString(),
+                     std::string_view(body.constData(), static_cast<size_t>(body.size())));
         body = QByteArray(prepared.data(), static_cast<qsizetype>(prepared.size()));
     }
     auto* buffer = new QBuffer(job);

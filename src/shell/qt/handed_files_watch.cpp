@@ -2,17 +2,10 @@
 
 #include <QWebEnginePage>
 
+#include "shell/qt/qt_text.h"
 #include "shell/shell.h"
 
 namespace ordovan::shell::qt {
-
-namespace {
-
-QLatin1String latin1(std::string_view text) {
-    return QLatin1String(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 HandedFilesWatch::HandedFilesWatch(QWebEnginePage& page,
                                    std::shared_ptr<page_api::FileHandoff> handoff)

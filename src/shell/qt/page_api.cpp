@@ -82,11 +82,14 @@ void call_app(QtShell& shell, const ShellWindow& caller, std::string_view member
     reply.reject(unknown_method(fmt::format("app.{}", member)));
 }
 
-void open_url(const Json& arguments, const Reply& reply) {
+void open_url(ShellWindow& caller, const Json& arguments, const Reply& reply) {
     const platform::Arguments reader("opener.openUrl", arguments);
     auto url = reader.string("url");
     if (!url) return reply.reject(url.error());
-    if (auto opened = open_with_system(*url); !opened) return reply.reject(opened.error());
+    if (auto opened = open_with_system(*url, caller.page()->openings(), /*user_initiated=*/true);
+        !opened) {
+        return reply.reject(opened.error());
+    }
     reply.resolve(Json(nullptr));
 }
 
@@ -145,7 +148,7 @@ void call_page_api(QtShell& shell, ShellWindow& caller, std::string_view method,
     }
     if (group == "window") return call_window_api(shell, caller, member, arguments, reply);
     if (group == "dialog") return call_dialog_api(caller, member, arguments, reply);
-    if (method == "opener.openUrl") return open_url(arguments, reply);
+    if (method == "opener.openUrl") return open_url(caller, arguments, reply);
     if (method == "event.emit") return emit_to_all(shell, arguments, reply);
     reply.reject(unknown_method(method));
 }

@@ -39,10 +39,10 @@ NavigationKind kind_of(QWebEnginePage::NavigationType type) {
     }
 }
 
-void hand_to_system(const QUrl& url, std::string_view label) {
+void hand_to_system(const QUrl& url, ShellPage& page, bool user_initiated) {
     const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
-    if (auto opened = open_with_system(address); !opened) {
-        platform::print_out("[Navigation] Adresse non ouverte depuis {} : {}", label,
+    if (auto opened = open_with_system(address, page.openings(), user_initiated); !opened) {
+        platform::print_out("[Navigation] Adresse non ouverte depuis {} : {}", page.window_label(),
                             opened.error());
     } else {
         platform::print_out("[Navigation] Ouvert dans le navigateur du système : {}", shown(url));
@@ -72,7 +72,9 @@ bool accept_navigation(QtShell& shell, ShellPage& page, const QUrl& url,
         case NavigationVerdict::allow_if_backend_trusted:
             return shell.granted_load_allowed(label, request.to.text);
         case NavigationVerdict::open_with_system:
-            hand_to_system(url, label);
+            // The engine leaves a frame that sends the page elsewhere without the user's
+            // gesture where it is; what comes here only counts.
+            hand_to_system(url, page, /*user_initiated=*/true);
             return false;
         case NavigationVerdict::cancel:
             platform::print_out("[Navigation] Refusée dans {} : {}", label, shown(url));
@@ -85,10 +87,17 @@ void open_new_window(QtShell& shell, ShellPage& opener, QWebEngineNewWindowReque
     const QUrl url = request.requestedUrl();
     switch (judge_new_window(page_address(url), shell.backend_address())) {
         case NewWindowVerdict::shell_window:
+            if (auto allowed = opener.openings().take(url.toString().toStdString(),
+                                                      request.isUserInitiated());
+                !allowed) {
+                platform::print_out("[Navigation] Nouvelle fenêtre refusée depuis {} : {}",
+                                    opener.window_label(), allowed.error());
+                return;
+            }
             shell.open_page_window(request);
             return;
         case NewWindowVerdict::open_with_system:
-            hand_to_system(url, opener.window_label());
+            hand_to_system(url, opener, request.isUserInitiated());
             return;
         case NewWindowVerdict::refuse:
             platform::print_out("[Navigation] Nouvelle fenêtre refusée depuis {} : {}",

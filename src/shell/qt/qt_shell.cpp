@@ -36,6 +36,7 @@
 #include "shell/qt/process_end.h"
 #include "shell/qt/qt_messages.h"
 #include "shell/qt/qt_window.h"
+#include "shell/qt/qt_text.h"
 #include "shell/qt/shell_window.h"
 #include "shell/qt/spelling.h"
 #include "shell/qt/termination_watch.h"
@@ -57,10 +58,6 @@ const char* status_text(QWebEnginePage::RenderProcessTerminationStatus status) {
             return "killed";
     }
     return "normal";
-}
-
-QString to_qstring(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // How long the web engine may take to write pages' data after a quit.
@@ -96,12 +93,14 @@ void remove_kept_network_data(const std::filesystem::path& folder) {
 // One profile for every window. With a folder it keeps pages' storage, IndexedDB and cookies
 // there between runs; without one it keeps nothing.
 //
-// It keeps no HTTP cache at all. Whatever answered on the backend's port could leave bytes there
-// that a later load of a granted page would take without asking the backend. And the engine's
-// only way to empty its cache also rebuilds its network context: the engine runs its network
-// service inside the program, and documents already shown keep the old context's loaders, so
-// every fetch of those pages fails until they load again. The backend is local, so the pages'
-// files come back at loopback speed.
+// Its HTTP cache holds nothing: a cache in memory of a single byte, from which every answer is
+// evicted once it has arrived. Whatever answered on the backend's port could otherwise leave
+// bytes there that a later load of a granted page would take without asking the backend. The
+// engine's way to empty a cache (also what it does when told to keep none) rebuilds its network
+// context when done: the engine runs its network service inside the program, and documents
+// already shown, or loading, keep the old context's loaders, so every fetch of those pages
+// fails until they load again. The backend is local, so the pages' files come back at loopback
+// speed.
 std::unique_ptr<QWebEngineProfile> web_profile(const std::filesystem::path& folder,
                                                QString& default_path) {
     std::unique_ptr<QWebEngineProfile> profile;
@@ -117,7 +116,8 @@ std::unique_ptr<QWebEngineProfile> web_profile(const std::filesystem::path& fold
         profile->setCachePath(path);
         profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     }
-    profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setHttpCacheMaximumSize(1);
     return profile;
 }
 
@@ -263,7 +263,10 @@ void QtShell::open_page_window(QWebEngineNewWindowRequest& request) {
     }
     spec.centered = true;
     ShellWindow* window = make_window(spec);
-    request.openIn(window->page());
+    // A page of its own, not the one the engine made for the opener: neither page can reach
+    // the other's script (no `window.opener`, no window found by name), as a link opened
+    // with "noopener".
+    window->page()->load_address(request.requestedUrl());
     platform::print_out("[Navigation] Nouvelle fenêtre {} : {}", spec.label,
                         request.requestedUrl().toString().left(200).toStdString());
     show_new(*window, spec);

@@ -32,6 +32,7 @@
 #include "shell/qt/physical_pixels.h"
 #include "shell/qt/print_support.h"
 #include "shell/qt/qt_shell.h"
+#include "shell/qt/qt_text.h"
 #include "shell/qt/responsiveness_watch.h"
 
 namespace ordovan::shell::qt {
@@ -47,8 +48,9 @@ QString json_string_list(const std::vector<std::string>& items) {
 }
 
 // qwebchannel.js and the bridge in one scope, so that neither leaves a global behind but
-// window.ordovanShell; the origins this window grants come first.
-QWebEngineScript bridge_script(const std::string& window_label,
+// window.ordovanShell; what this window grants comes first: the embedded pages or not, and the
+// origins.
+QWebEngineScript bridge_script(const std::string& window_label, bool grants_embedded_pages,
                                const std::vector<std::string>& granted_origins) {
     static const QString channel_and_bridge = [] {
         QFile channel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
@@ -63,17 +65,15 @@ QWebEngineScript bridge_script(const std::string& window_label,
     script.setSourceCode(
         QStringLiteral(
             "(function () {\nconst ordovanGrant = {scheme: %1, origins: %2, label: %3};\n%4\n})();")
-            .arg(QString::fromStdString(platform::Json(std::string(embedded_scheme) + ":").dump()),
+            .arg(grants_embedded_pages
+                     ? QString::fromStdString(platform::Json(std::string(embedded_scheme) + ":").dump())
+                     : QStringLiteral("null"),
                  json_string_list(granted_origins),
                  QString::fromStdString(platform::Json(window_label).dump()), channel_and_bridge));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
     return script;
-}
-
-QString to_qstring(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // The address's port, or its scheme's default one.
@@ -123,7 +123,9 @@ ShellPage::ShellPage(QtShell& shell, const WindowSpec& spec, PageBridge::InvokeH
           std::move(on_invoke), [this] { return granted_now() ? origin() : QString(); }, this)) {
     channel_->registerObject(QStringLiteral("ordovanBridge"), bridge_);
     settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    scripts().insert(bridge_script(window_label_, grant_.origins(window_label_)));
+    scripts().insert(bridge_script(
+        window_label_, grant_.granted(embedded_scheme, embedded_pages_host, 0, window_label_),
+        grant_.origins(window_label_)));
     setWebChannel(channel_, QWebEngineScript::MainWorld);
     connect(
         this, &QWebEnginePage::newWindowRequested, this,

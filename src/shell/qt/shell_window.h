@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/handlers.h"
+#include "shell/page_openings.h"
 #include "shell/qt/page_bridge.h"
 
 class QWebChannel;
@@ -63,6 +64,8 @@ public:
     // The page the window is for: the last page of the backend's origin it showed, or else
     // the first page it was given.
     QUrl home() const { return home_; }
+    // The windows and addresses for the system that this window's pages opened.
+    PageOpenings& openings() { return openings_; }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override;
@@ -76,6 +79,7 @@ private:
     bool keeps_to_interface_;
     ChannelGrant grant_;
     QUrl home_;
+    PageOpenings openings_;
     int bridge_checks_left_ = 0;
     bool loading_ = false;
     bool deferred_ = false;

@@ -40,10 +40,14 @@ std::expected<void, std::string> hand_over(const QUrl& url) {
 
 }  // namespace
 
-std::expected<void, std::string> open_with_system(std::string_view address) {
+std::expected<void, std::string> open_with_system(std::string_view address, PageOpenings& openings,
+                                                  bool user_initiated) {
     if (auto allowed = page_api::check_openable(address); !allowed) return allowed;
-    return hand_over(QUrl(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())),
-                          QUrl::StrictMode));
+    const QUrl url(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())),
+                   QUrl::StrictMode);
+    if (!url.isValid()) return std::unexpected(page_api::unparsable_refusal(address));
+    if (auto allowed = openings.take(address, user_initiated); !allowed) return allowed;
+    return hand_over(url);
 }
 
 std::expected<void, std::string> show_folder(const std::filesystem::path& folder) {
