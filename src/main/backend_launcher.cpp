@@ -47,36 +47,78 @@ std::optional<std::string> backend_gone(BackendProcess& backend) {
 
 enum class ReadyPoll { ready, refused, not_ready };
 
-// One request to /api/ready. A fresh client each time: no connection is reused between polls.
-ReadyPoll poll_ready(const LauncherSettings& settings, milliseconds connect_timeout) {
-    const auto reply = platform::send_http_request({
+// What one poll got: whether it means ready, and what the server said, for the line that tells
+// what the backend last answered.
+struct PollOutcome {
+    ReadyPoll poll = ReadyPoll::refused;
+    std::string answer;
+    // The connection reached another program than our backend: it was sent nothing.
+    bool stranger = false;
+};
+
+// The start of a reply body, on one line.
+std::string body_start(std::string_view body) {
+    constexpr std::size_t shown_at_most = 200;
+    return std::string(body.substr(0, shown_at_most)) +
+           (body.size() > shown_at_most ? "…" : "");
+}
+
+std::string failure_answer(const platform::HttpFailure& failure) {
+    using Kind = platform::HttpFailure::Kind;
+    const std::string status =
+        failure.status ? fmt::format("HTTP {}, ", *failure.status) : std::string();
+    switch (failure.kind) {
+        case Kind::no_connection:
+            return "aucune (connexion refusée)";
+        case Kind::send_failed:
+            return "aucune (requête non envoyée)";
+        case Kind::timed_out:
+            return status + "pas de réponse complète dans le temps imparti";
+        case Kind::read_failed:
+            return status + "réponse interrompue";
+        case Kind::too_large:
+            return status + fmt::format("réponse de plus de {} octets", ready_reply_at_most);
+        case Kind::peer_refused:
+            return failure.refusal;
+    }
+    return status;
+}
+
+// One request to /api/ready: a fresh connection each time, bounded in time and size, and from
+// whom it reached only our backend's answer counts.
+PollOutcome poll_ready(const LauncherSettings& settings, BackendProcess& backend,
+                       milliseconds connect_timeout) {
+    const milliseconds read_timeout = settings.timings.ready_read_timeout;
+    platform::HttpRequest request{
         .host = settings.endpoint.host,
         .port = settings.endpoint.port,
         .method = "GET",
         .path = "/api/ready",
-        .limits = {connect_timeout,
-                   settings.timings.ready_read_timeout,
-                   settings.timings.ready_read_timeout,
-                   {}},
-    });
+        .limits = {connect_timeout, read_timeout, read_timeout, connect_timeout + read_timeout},
+        .max_body_size = ready_reply_at_most,
+    };
+    if (settings.ready_from_backend_only) request.check_peer = backend_checks(backend).connected;
+    const auto reply = platform::send_http_request(request);
     if (!reply) {
-        return reply.error().kind == platform::HttpFailure::Kind::no_connection
-                   ? ReadyPoll::refused
-                   : ReadyPoll::not_ready;
+        using Kind = platform::HttpFailure::Kind;
+        const Kind kind = reply.error().kind;
+        return {kind == Kind::no_connection ? ReadyPoll::refused : ReadyPoll::not_ready,
+                failure_answer(reply.error()), kind == Kind::peer_refused};
     }
-    return is_ready_reply(reply->status, reply->body) ? ReadyPoll::ready : ReadyPoll::not_ready;
+    return {is_ready_reply(reply->status, reply->body) ? ReadyPoll::ready : ReadyPoll::not_ready,
+            fmt::format("HTTP {} {}", reply->status, body_start(reply->body))};
 }
 
 // While nobody listens yet, asks again each time the port may have opened, until `end`.
-ReadyPoll watch_port_until(const LauncherSettings& settings,
-                           std::chrono::steady_clock::time_point end) {
+PollOutcome watch_port_until(const LauncherSettings& settings, BackendProcess& backend,
+                             std::chrono::steady_clock::time_point end) {
     const milliseconds look = settings.timings.look_while_refused;
-    ReadyPoll poll = ReadyPoll::refused;
-    while (poll == ReadyPoll::refused && std::chrono::steady_clock::now() < end) {
+    PollOutcome outcome;
+    while (outcome.poll == ReadyPoll::refused && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(look);
-        poll = poll_ready(settings, look);
+        outcome = poll_ready(settings, backend, look);
     }
-    return poll;
+    return outcome;
 }
 
 }  // namespace
@@ -155,22 +197,35 @@ std::expected<void, std::string> wait_until_ready(
         if (auto gone = ended(attempt)) return std::unexpected(std::move(*gone));
         return {};
     };
+    std::string last_answer = "aucune";
+    std::string refused_holder;
+    // Every answer but ready is looked at the same way: remembered, and a stranger's named once.
+    const auto took = [&](const PollOutcome& outcome) {
+        if (outcome.answer.empty()) return;
+        last_answer = outcome.answer;
+        if (outcome.stranger && outcome.answer != std::exchange(refused_holder, outcome.answer)) {
+            print_out("[FastAPI] Réponse à /api/ready ignorée : {}", outcome.answer);
+        }
+    };
     for (int attempt = 1; attempt <= timings.ready_attempts; ++attempt) {
         if (stopping && stopping()) return std::unexpected(std::string("Ordovan se ferme"));
         if (auto gone = ended(attempt)) return std::unexpected(std::move(*gone));
         tell_status(
             fmt::format("Démarrage du serveur... ({}/{})", attempt, timings.ready_attempts));
-        ReadyPoll poll = poll_ready(settings, timings.ready_connect_timeout);
-        if (poll == ReadyPoll::ready) return accepted(attempt);
+        PollOutcome outcome = poll_ready(settings, backend, timings.ready_connect_timeout);
+        if (outcome.poll == ReadyPoll::ready) return accepted(attempt);
+        took(outcome);
         if (attempt % 4 == 0)
             boot_trace(fmt::format("wait_for_server: still_waiting attempt={}", attempt));
         const auto pause_end = std::chrono::steady_clock::now() + timings.pause_after_attempt;
-        if (poll == ReadyPoll::refused &&
-            watch_port_until(settings, pause_end) == ReadyPoll::ready) {
-            return accepted(attempt);
+        if (outcome.poll == ReadyPoll::refused) {
+            outcome = watch_port_until(settings, backend, pause_end);
+            if (outcome.poll == ReadyPoll::ready) return accepted(attempt);
+            took(outcome);
         }
         std::this_thread::sleep_until(pause_end);
     }
+    print_out("[FastAPI] Dernière réponse à /api/ready : {}", last_answer);
     return std::unexpected("Le serveur n'a pas pu démarrer dans le temps imparti");
 }
 

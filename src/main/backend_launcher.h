@@ -44,7 +44,14 @@ struct LauncherSettings {
     std::string edition_id;
     LaunchTimings timings;
     BackendEndpoint endpoint;
+    // A ready answer counts only from the recorded backend or one of its descendants, as the
+    // server end of the poll's own connection shows; off in tests whose backend is a server of
+    // their own.
+    bool ready_from_backend_only = true;
 };
+
+// A ready answer is read up to this size; a longer one is no answer.
+inline constexpr std::size_t ready_reply_at_most = 4096;
 
 // The settings of this run: the program's folder and the current edition.
 LauncherSettings launcher_settings();

@@ -18,6 +18,8 @@ namespace ordovan::platform {
 struct PortHolder {
     std::optional<ProcessId> id;
     std::string program;
+    // The socket is bound to ::1 alone: a connection to 127.0.0.1 never reaches it.
+    bool only_ipv6_loopback = false;
 };
 
 // The holders of every listening TCP socket that takes connections to 127.0.0.1 or ::1 on the

@@ -95,6 +95,13 @@ protected:
     LauncherSettings settings{app.path(), {"be-triple", "be"}, "amberlith", fast_timings(), {}};
     BackendProcess slot;
 
+    // The test's scripted server answers for the recorded backend, which is a child that only
+    // runs: its answers count as the backend's.
+    void stand_in_for_the_backend(int port) {
+        settings.endpoint.port = port;
+        settings.ready_from_backend_only = false;
+    }
+
     std::shared_ptr<testing::RecordingWindow> window(const char* label) {
         shell::WindowSpec spec;
         spec.label = label;
@@ -142,18 +149,21 @@ protected:
     }
 #endif
 
-    void TearDown() override {
+    void end_recorded_backend() {
         std::scoped_lock lock(slot.lock);
         if (slot.process) {
             (void)slot.process->kill();
             (void)slot.process->wait();
+            slot.process.reset();
         }
     }
+
+    void TearDown() override { end_recorded_backend(); }
 };
 
 TEST_F(Launcher, NeverReadyGivesUpAfterEveryAttempt) {
     const ScriptedServer server(ready_reply(false));
-    settings.endpoint.port = server.port();
+    stand_in_for_the_backend(server.port());
     auto splash = window("splashscreen");
     record_running_backend();
     CapturedLines lines;
@@ -177,6 +187,44 @@ TEST_F(Launcher, NeverReadyGivesUpAfterEveryAttempt) {
                                                  "attempt=16", "attempt=20", "attempt=24",
                                                  "attempt=28", "attempt=32", "attempt=36",
                                                  "attempt=40"}));
+    // What the backend last said, for its author.
+    EXPECT_EQ(lines.output().back(),
+              R"([FastAPI] Dernière réponse à /api/ready : HTTP 200 {"ready": false})");
+}
+
+// Each poll is bounded: a reply that never ends, or one too long to be an answer, is no answer.
+TEST_F(Launcher, EndlessAndOversizedRepliesAreNoAnswer) {
+    struct Case {
+        const char* name;
+        testing::ScriptedReply reply;
+        std::string last_answer;
+    };
+    const std::string oversized =
+        testing::http_reply(200, R"({"ready": true, "x": ")" + std::string(8192, 'x') + R"("})");
+    testing::ScriptedReply endless{
+        .chunks = {"HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\n{"},
+        .pause = milliseconds(100)};
+    endless.chunks.resize(400, std::string(10, ' '));
+    const Case cases[] = {
+        {"a body that trickles in without end", endless,
+         "HTTP 200, pas de réponse complète dans le temps imparti"},
+        {"a body past the limit", {{oversized}}, "HTTP 200, réponse de plus de 4096 octets"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const ScriptedServer server(test.reply);
+        stand_in_for_the_backend(server.port());
+        settings.timings.ready_attempts = 2;
+        auto splash = window("splashscreen");
+        record_running_backend();
+        CapturedLines lines;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(wait_for_server(settings, *splash, slot).has_value());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_EQ(lines.output().back(),
+                  "[FastAPI] Dernière réponse à /api/ready : " + test.last_answer);
+        end_recorded_backend();
+    }
 }
 
 TEST_F(Launcher, ReadyAtTheThirdAttempt) {
@@ -184,7 +232,7 @@ TEST_F(Launcher, ReadyAtTheThirdAttempt) {
     const ScriptedServer server([&](const testing::ReceivedRequest&) {
         return ScriptedReply{{testing::http_reply(++asked < 3 ? 503 : 200, R"({"ready": true})")}};
     });
-    settings.endpoint.port = server.port();
+    stand_in_for_the_backend(server.port());
     auto splash = window("splashscreen");
     record_running_backend();
     ASSERT_TRUE(wait_for_server(settings, *splash, slot).has_value());
@@ -204,7 +252,7 @@ TEST_F(Launcher, RefusedConnectionsCountAsNotReady) {
 // meanwhile is asked then, not after the rest of the pause.
 TEST_F(Launcher, APortOpenedDuringThePauseIsAskedAtOnce) {
     const int port = testing::free_port();
-    settings.endpoint.port = port;
+    stand_in_for_the_backend(port);
     settings.timings.pause_after_attempt = std::chrono::seconds(5);
     auto splash = window("splashscreen");
     record_running_backend();
@@ -224,7 +272,7 @@ TEST_F(Launcher, APortOpenedDuringThePauseIsAskedAtOnce) {
 
 TEST_F(Launcher, ABackendThatEndsStopsTheWaitAtOnce) {
     const ScriptedServer server(ready_reply(false));
-    settings.endpoint.port = server.port();
+    stand_in_for_the_backend(server.port());
     auto splash = window("splashscreen");
     platform::Process ending =
         platform::Process::start({.program = PROCESS_TEST_CHILD, .arguments = {"exit", "3"}})
@@ -391,29 +439,34 @@ TEST_F(Launcher, HandOverFromSplashToMainWindow) {
                          "fastapi_thread: navigate_eval_ok", "fastapi_thread: main_window_shown"}));
 }
 
-// Once our backend runs, a stranger answers ready for it: the error names the port and the
-// holder, and the backend is ended.
+// Once our backend runs, a stranger answers ready for it: its answers are never taken, nothing
+// of the request reaches it, one line names it, and the wait ends as for a backend never ready.
 TEST_F(Launcher, AStrangerAnsweringForOurBackendGetsNothing) {
     auto splash = window("splashscreen");
     auto main_window = window("main");
     install_backend("binaries/backend/be-triple");
     const int port = testing::free_port();
     settings.endpoint.port = port;
-    settings.timings.ready_attempts = 10'000;
+    settings.timings.ready_attempts = 3;
     CapturedLines lines;
+    std::optional<ScriptedServer> stranger;
     std::thread launcher([&] {
         fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard", &slot});
     });
     EXPECT_TRUE(testing::wait_for_file(app / "started.txt"));
-    {
-        const ScriptedServer stranger(ready_reply(true), port);
-        launcher.join();
-    }
+    stranger.emplace(ready_reply(true), port);
+    launcher.join();
 
-    const std::string text = testing::port_held_by_this_program(port);
-    EXPECT_EQ(events_of(*splash).back(), "loading-error:" + platform::Json(text).dump());
-    EXPECT_EQ(lines.output().back(), "Erreur au démarrage du serveur: " + text);
-    expect_nothing_started(*splash, *main_window);
+    const std::string holder = testing::port_held_by_this_program(port);
+    EXPECT_TRUE(stranger->requests().empty());
+    const std::vector<std::string> output = lines.output();
+    EXPECT_EQ(std::ranges::count(output, "[FastAPI] Réponse à /api/ready ignorée : " + holder), 1);
+    EXPECT_NE(std::ranges::find(output, "[FastAPI] Dernière réponse à /api/ready : " + holder),
+              output.end());
+    EXPECT_EQ(events_of(*splash).back(),
+              R"x(loading-error:"Le serveur n'a pas pu démarrer dans le temps imparti")x");
+    EXPECT_TRUE(main_window->actions().empty());
+    EXPECT_FALSE(splash->closed());
 }
 
 TEST_F(Launcher, NavigationFailureKeepsTheSplash) {

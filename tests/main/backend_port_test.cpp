@@ -7,9 +7,11 @@
 
 #include <fmt/format.h>
 
+#include "platform/diagnostics.h"
 #include "platform/http_client.h"
 #include "platform/port_listeners.h"
 #include "platform/process.h"
+#include "support/bound_socket.h"
 #include "support/own_process.h"
 #include "support/scripted_server.h"
 #include "support/temp_dir.h"
@@ -133,15 +135,41 @@ TEST(BackendPort, AProcessThatJoinsTheBackendsGroupIsAStranger) {
 }
 #endif
 
-TEST(BackendPort, NobodyOnThePortPasses) {
+// Nobody on the port is no backend: a load or a request then waits for ours, never for whoever
+// takes the port next. To start one, the port is free.
+TEST(BackendPort, NobodyOnThePortIsNoBackend) {
     int port = 0;
     {
         const testing::ScriptedServer gone(ready_reply());
         port = gone.port();
     }
     BackendProcess slot;
-    EXPECT_TRUE(check_backend_holds_port(slot, port).has_value());
+    slot.process = sleeper();
+    EXPECT_EQ(check_backend_holds_port(slot, port).error(),
+              fmt::format("Aucun programme n'écoute sur le port {}", port));
+    EXPECT_EQ(check_port_is_backends(port, slot.process->id()).error(),
+              fmt::format("Aucun programme n'écoute sur le port {}", port));
     EXPECT_EQ(free_port_of_leftover_backends(port, {"a", "b"}, "/nowhere"), false);
+    end(*slot.process);
+}
+
+// A program on ::1 alone is never reached (every request goes to 127.0.0.1): it denies neither
+// the start nor the loads, and one line names it.
+TEST(BackendPort, AListenerOnTheIpv6LoopbackAloneDeniesNothing) {
+    if (testing::running_under_wine()) GTEST_SKIP() << testing::wine_names_no_port_holder;
+    const testing::BoundSocket stranger("::1", /*listening=*/true);
+    ASSERT_NE(stranger.port(), 0);
+    platform::CapturedLines lines;
+    EXPECT_EQ(free_port_of_leftover_backends(stranger.port(), {"a", "b"}, "/nowhere"), false);
+    // This program is the backend here, on 127.0.0.1 too.
+    const testing::ScriptedServer ours(ready_reply(), stranger.port());
+    EXPECT_TRUE(check_port_is_backends(stranger.port(), own_process_id()).has_value());
+    BackendProcess slot;
+    EXPECT_EQ(check_backend_holds_port(slot, stranger.port()).error(),
+              testing::port_held_by_this_program(stranger.port()));
+    EXPECT_EQ(lines.output(), std::vector<std::string>{"[Security] Sur [::1], jamais contacté : " +
+                                                       testing::port_held_by_this_program(
+                                                           stranger.port())});
 }
 
 TEST(BackendPort, AStrangerIsNeverSweptOffThePort) {

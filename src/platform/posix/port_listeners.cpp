@@ -81,9 +81,14 @@ void for_each_process(Visit&& visit) {
 // The processes that hold a descriptor of each socket; a socket whose holder cannot be seen
 // (another user's) gives one holder without id.
 std::vector<PortHolder> holders_of_sockets(const std::vector<TcpSocket>& sockets) {
+    static const Address16 ipv6_loopback{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     std::map<std::string, std::vector<PortHolder>> holders_of;
-    for (const TcpSocket& socket : sockets)
-        holders_of[std::to_string(socket.inode)];
+    std::map<std::string, bool> only_ipv6_loopback;
+    for (const TcpSocket& socket : sockets) {
+        const std::string inode = std::to_string(socket.inode);
+        holders_of[inode];
+        only_ipv6_loopback[inode] = socket.local.address == ipv6_loopback;
+    }
     for_each_process([&](ProcessId id, const fs::path& proc) {
         std::error_code error;
         // Descriptors of other users' processes cannot be listed: their sockets stay unowned.
@@ -96,13 +101,13 @@ std::vector<PortHolder> holders_of_sockets(const std::vector<TcpSocket>& sockets
             // One entry per process and socket, however many descriptors it holds.
             std::vector<PortHolder>& owners = found->second;
             if (std::ranges::none_of(owners, [&](const PortHolder& h) { return h.id == id; })) {
-                owners.push_back({id, program_name(proc)});
+                owners.push_back({id, program_name(proc), only_ipv6_loopback[found->first]});
             }
         }
     });
     std::vector<PortHolder> holders;
     for (auto& [inode, owners] : holders_of) {
-        if (owners.empty()) owners.push_back({});
+        if (owners.empty()) owners.push_back({.only_ipv6_loopback = only_ipv6_loopback[inode]});
         holders.insert(holders.end(), owners.begin(), owners.end());
     }
     return holders;

@@ -69,15 +69,22 @@ std::map<ProcessId, PROCESSENTRY32W> processes_by_id() {
     return processes;
 }
 
-std::vector<PortHolder> holders_of(const std::vector<ProcessId>& owners) {
+// A listening socket's owner, and whether the socket is bound to ::1 alone.
+struct Owner {
+    ProcessId id;
+    bool only_ipv6_loopback = false;
+};
+
+std::vector<PortHolder> holders_of(const std::vector<Owner>& owners) {
     if (owners.empty()) return {};
     const auto processes = processes_by_id();
     std::vector<PortHolder> holders;
-    for (const ProcessId owner : owners) {
-        const auto found = processes.find(owner);
-        holders.push_back({owner, found == processes.end()
-                                      ? std::string()
-                                      : win32::to_utf8(found->second.szExeFile)});
+    for (const Owner& owner : owners) {
+        const auto found = processes.find(owner.id);
+        holders.push_back({owner.id,
+                           found == processes.end() ? std::string()
+                                                    : win32::to_utf8(found->second.szExeFile),
+                           owner.only_ipv6_loopback});
     }
     return holders;
 }
@@ -100,14 +107,14 @@ bool same_ipv6(const UCHAR (&bytes)[16], const in6_addr& address) {
 }  // namespace
 
 std::expected<std::vector<PortHolder>, std::string> loopback_port_holders(int port) {
-    std::vector<ProcessId> owners;
+    std::vector<Owner> owners;
     auto ipv4 = tcp_table(AF_INET, TCP_TABLE_OWNER_PID_LISTENER);
     if (!ipv4) return std::unexpected(ipv4.error());
     const auto* rows4 = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(ipv4->data());
     for (DWORD i = 0; i < rows4->dwNumEntries; ++i) {
         const MIB_TCPROW_OWNER_PID& row = rows4->table[i];
         if (port_of(row.dwLocalPort) == port && ipv4_takes_loopback(row.dwLocalAddr)) {
-            owners.push_back(row.dwOwningPid);
+            owners.push_back({row.dwOwningPid});
         }
     }
     // A system without IPv6 has no such table.
@@ -116,7 +123,10 @@ std::expected<std::vector<PortHolder>, std::string> loopback_port_holders(int po
         for (DWORD i = 0; i < rows6->dwNumEntries; ++i) {
             const MIB_TCP6ROW_OWNER_PID& row = rows6->table[i];
             if (port_of(row.dwLocalPort) == port && ipv6_takes_loopback(row.ucLocalAddr)) {
-                owners.push_back(row.dwOwningPid);
+                in6_addr address{};
+                std::copy(std::begin(row.ucLocalAddr), std::end(row.ucLocalAddr),
+                          address.s6_addr);
+                owners.push_back({row.dwOwningPid, IN6_IS_ADDR_LOOPBACK(&address) != 0});
             }
         }
     }
@@ -128,7 +138,7 @@ std::expected<std::vector<PortHolder>, std::string> connection_server_holders(
     const ConnectionEnds& ends) {
     const int server_port = ends.remote_port;
     const int client_port = ends.local_port;
-    std::vector<ProcessId> owners;
+    std::vector<Owner> owners;
     in_addr server4{}, client4{};
     in6_addr server6{}, client6{};
     if (inet_pton(AF_INET, ends.remote_address.c_str(), &server4) == 1 &&
@@ -140,7 +150,7 @@ std::expected<std::vector<PortHolder>, std::string> connection_server_holders(
             const MIB_TCPROW_OWNER_PID& row = rows->table[i];
             if (row.dwLocalAddr == server4.s_addr && port_of(row.dwLocalPort) == server_port &&
                 row.dwRemoteAddr == client4.s_addr && port_of(row.dwRemotePort) == client_port) {
-                owners.push_back(row.dwOwningPid);
+                owners.push_back({row.dwOwningPid});
             }
         }
     } else if (inet_pton(AF_INET6, ends.remote_address.c_str(), &server6) == 1 &&
@@ -152,7 +162,7 @@ std::expected<std::vector<PortHolder>, std::string> connection_server_holders(
             const MIB_TCP6ROW_OWNER_PID& row = rows->table[i];
             if (same_ipv6(row.ucLocalAddr, server6) && port_of(row.dwLocalPort) == server_port &&
                 same_ipv6(row.ucRemoteAddr, client6) && port_of(row.dwRemotePort) == client_port) {
-                owners.push_back(row.dwOwningPid);
+                owners.push_back({row.dwOwningPid});
             }
         }
     } else {
