@@ -157,6 +157,9 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
                                               std::string_view url) {
         return backend_may_serve(shell, label, url);
     };
+    definition.handlers.backend_answers = [this] {
+        return supervision_->available().has_value() && running_backend_id(*backend_).has_value();
+    };
     start_backend_thread(attachments.backend_thread);
     definition.handlers.setup = [this, attachments = std::move(attachments)](shell::Shell& shell) {
         return setup(shell, attachments);

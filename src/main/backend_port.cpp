@@ -78,6 +78,8 @@ std::expected<void, std::string> held_within(int port,
     return {};
 }
 
+}  // namespace
+
 // A backend that has ended is no one's parent: what holds the port now is a stranger.
 std::optional<platform::ProcessId> running_backend_id(BackendProcess& backend) {
     std::scoped_lock lock(backend.lock);
@@ -86,8 +88,6 @@ std::optional<platform::ProcessId> running_backend_id(BackendProcess& backend) {
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 std::expected<void, std::string> check_port_is_backends(int port, platform::ProcessId backend) {
     auto holders = holders_of(port);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "main/backend_files.h"
@@ -15,6 +16,9 @@ namespace ordovan::main {
 // too (a request then fails on its own). Otherwise the text names the port and the first other
 // holder.
 std::expected<void, std::string> check_port_is_backends(int port, platform::ProcessId backend);
+
+// The backend recorded in the slot while it runs; a backend that has ended is no one.
+std::optional<platform::ProcessId> running_backend_id(BackendProcess& backend);
 
 // The same for the backend recorded in the slot; with no backend recorded, or one that has
 // ended, a held port is somebody else's.

@@ -42,11 +42,11 @@ std::optional<std::optional<int>> wait_for_own_end(BackendProcess& backend,
     return std::nullopt;
 }
 
-// The window of each granted page loads its page again, from the backend that answers now.
-void reload_granted_windows(shell::Shell& shell) {
-    for (const auto& window : shell.windows()) {
-        if (granted_window(window->label())) (void)window->reload();
-    }
+// Every window loads its page again, from the backend that answers now: nothing of what the
+// engine kept before is left, and the pages of the backend's origin get the network back.
+void reload_every_window(shell::Shell& shell) {
+    for (const auto& window : shell.windows())
+        (void)window->reload();
 }
 
 }  // namespace
@@ -69,6 +69,8 @@ void keep_backend_up(const LauncherSettings& settings, const BackendThreadInputs
         print_out("[FastAPI] Le backend s'est arrêté de lui-même (code de sortie {})",
                   code ? std::to_string(*code) : std::string("inconnu"));
         supervision.set_state(BackendSupervision::State::restarting);
+        // Whoever takes the port until ours is back leaves nothing in the engine.
+        shell.forget_backend_answers();
         platform::Json ended{{"state", "ended"}};
         ended["code"] = code ? platform::Json(*code) : platform::Json(nullptr);
         tell_every_window(shell, ended);
@@ -103,7 +105,7 @@ void keep_backend_up(const LauncherSettings& settings, const BackendThreadInputs
         print_out("[FastAPI] Backend redémarré");
         supervision.set_state(BackendSupervision::State::up);
         tell_every_window(shell, platform::Json{{"state", "ready"}});
-        reload_granted_windows(shell);
+        reload_every_window(shell);
     }
 }
 

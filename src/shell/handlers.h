@@ -72,6 +72,10 @@ struct ShellHandlers {
     // A page of the backend's origin (`url`) is about to load in a window that gives it the
     // command channel: whether it may. A refusal is the handler's to report and to show.
     std::function<bool(Shell&, std::string_view window_label, std::string_view url)> granted_load;
+    // Whether the backend the shell started is known to answer now: a request of a page to the
+    // backend's address goes out only then, never to whoever holds the port meanwhile. Asked
+    // for every such request, on the UI thread; quick.
+    std::function<bool()> backend_answers;
     // A window's page process ended; the window shows nothing until it is given a page.
     std::function<void(Shell&, const PageProcessEnd&)> page_process_ended;
     // An embedded page asks for the backend to be started again.

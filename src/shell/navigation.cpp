@@ -42,6 +42,15 @@ NavigationVerdict judge_navigation(const NavigationRequest& request, const PageA
     return NavigationVerdict::cancel;
 }
 
+bool reaches_backend_port(const PageAddress& to, const PageAddress& backend) {
+    constexpr std::string_view loopback_names[] = {"127.0.0.1", "::1", "[::1]"};
+    constexpr std::string_view schemes[] = {"http", "https", "ws", "wss"};
+    const bool loopback = to.host == backend.host || std::ranges::find(loopback_names, to.host) !=
+                                                         std::end(loopback_names);
+    return to.port == backend.port && loopback &&
+           std::ranges::find(schemes, to.scheme) != std::end(schemes);
+}
+
 NewWindowVerdict judge_new_window(const PageAddress& to, const PageAddress& backend) {
     if (to.same_origin(backend)) return NewWindowVerdict::shell_window;
     if (system_address(to)) return NewWindowVerdict::open_with_system;

@@ -60,6 +60,10 @@ enum class NewWindowVerdict {
     refuse,
 };
 
+// Whether a request to `to` would reach the port the backend answers on: the backend's origin,
+// and the same port of the loopback by any name or scheme the engine speaks there.
+bool reaches_backend_port(const PageAddress& to, const PageAddress& backend);
+
 // What `window.open` and `target=_blank` to `to` become.
 NewWindowVerdict judge_new_window(const PageAddress& to, const PageAddress& backend);
 

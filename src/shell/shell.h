@@ -146,6 +146,11 @@ public:
     // (its HTTP cache holds nothing). The pages' storage, IndexedDB and cookies stay, and so
     // does every page's connection to its backend.
     virtual void clear_web_caches() = 0;
+    // Once the backend has ended: forgets everything the engine kept of what answered on its
+    // port, whoever it was — the HTTP cache, the memory cache of every page, the service workers
+    // and their caches. The engine then rebuilds its network: a page shown now reaches its
+    // backend again once it loads anew, as every window does once the backend is back.
+    virtual void forget_backend_answers() = 0;
     // Ends the process with the code. The windows and the notification-area icon go at once
     // and nothing reaches a page any more; the caller returns, and once the web engine has
     // written what pages stored (bounded in time) `last` runs, from any thread, and the

@@ -199,6 +199,10 @@ void RecordingShell::clear_web_caches() {
     ++web_caches_cleared_;
 }
 
+void RecordingShell::forget_backend_answers() {
+    ++backend_answers_forgotten_;
+}
+
 void RecordingShell::run_queued() {
     std::vector<std::function<void()>> work;
     {

@@ -84,9 +84,11 @@ public:
         const shell::WindowSpec& spec) override;
     void run_on_ui_thread(std::function<void()> work) override;
     void clear_web_caches() override;
+    void forget_backend_answers() override;
 
     std::shared_ptr<RecordingWindow> recording_window(std::string_view label);
     int web_caches_cleared() const { return web_caches_cleared_; }
+    int backend_answers_forgotten() const { return backend_answers_forgotten_; }
     // Runs the work queued for the UI thread.
     void run_queued();
 
@@ -104,6 +106,7 @@ private:
     std::vector<std::shared_ptr<RecordingWindow>> windows_;
     std::vector<std::function<void()>> queued_;
     std::atomic<int> web_caches_cleared_ = 0;
+    std::atomic<int> backend_answers_forgotten_ = 0;
 };
 
 }  // namespace ordovan::testing

@@ -145,19 +145,26 @@ std::string this_program_holds_port() {
            std::to_string(::getpid()) + ")";
 }
 
+// A stranger on the other loopback address, ::1, is never contacted: the engine and every
+// request of the shell go to 127.0.0.1, where our backend answers. It denies nothing, before
+// the start or after, and one line names it.
 TEST(HostilePort, ForeignServerOnTheIpv6Loopback) {
-    // The web engine resolves "localhost" to ::1 first; our backend answers on 127.0.0.1. The
-    // stranger comes once our backend has started (before, the start itself is refused).
-    std::optional<StrangerServer> stranger;
-    const ProgramRun run =
-        run_program({}, "fastapi_thread: spawn_returned", [&] { stranger.emplace("::1"); });
+    for (const bool before_the_start : {true, false}) {
+        SCOPED_TRACE(before_the_start ? "before the start" : "once our backend started");
+        std::optional<StrangerServer> stranger;
+        if (before_the_start) stranger.emplace("::1");
+        const ProgramRun run = run_program({}, "fastapi_thread: spawn_returned", [&] {
+            if (!stranger) stranger.emplace("::1");
+        });
 
-    EXPECT_NE(run.output.find("Erreur au démarrage du serveur: " + this_program_holds_port()),
-              std::string::npos)
-        << run.output;
-    EXPECT_EQ(run.trace.find("navigate_eval_ok"), std::string::npos) << run.trace;
-    ASSERT_TRUE(stranger.has_value());
-    EXPECT_EQ(stranger->requests(), std::vector<std::string>{}) << "the stranger was reached";
+        EXPECT_NE(run.trace.find("navigate_eval_ok"), std::string::npos) << run.trace;
+        EXPECT_NE(run.output.find("[Security] Sur [::1], jamais contacté : " +
+                                  this_program_holds_port()),
+                  std::string::npos)
+            << run.output;
+        ASSERT_TRUE(stranger.has_value());
+        EXPECT_EQ(stranger->requests(), std::vector<std::string>{}) << "the stranger was reached";
+    }
 }
 
 TEST(HostilePort, ForeignHolderBeforeTheStart) {

@@ -225,7 +225,10 @@ ShellUnderTest::ShellUnderTest(const std::string& main_url, bool main_visible,
     shell::AppDefinition definition = application_->definition(std::move(attachments));
     // Without a backend of the test's, the test's own page server stands for it; the check of
     // who holds the backend's port is tested with a real backend.
-    if (!starts_a_backend) definition.handlers.granted_load = nullptr;
+    if (!starts_a_backend) {
+        definition.handlers.granted_load = nullptr;
+        definition.handlers.backend_answers = nullptr;
+    }
     definition.main_window.url = main_url;
     definition.main_window.visible = main_visible;
     shell_ = std::make_unique<shell::qt::QtShell>(std::move(definition));

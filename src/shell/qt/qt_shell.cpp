@@ -27,6 +27,7 @@
 #include "platform/paths.h"
 #include "shell/events.h"
 #include "shell/qt/app_identity.h"
+#include "shell/qt/backend_request_gate.h"
 #include "shell/qt/downloads.h"
 #include "shell/qt/embedded_scheme.h"
 #include "shell/qt/engine_environment.h"
@@ -154,6 +155,10 @@ QtShell::QtShell(AppDefinition definition)
         scheme,
         new EmbeddedSchemeHandler(definition_.fallback_page, definition_.prepare_embedded_page,
                                   file_handoff_, profile_.get()));
+    if (definition_.handlers.backend_answers) {
+        profile_->setUrlRequestInterceptor(new BackendRequestGate(
+            backend_address_, definition_.handlers.backend_answers, profile_.get()));
+    }
     QObject::connect(profile_.get(), &QWebEngineProfile::downloadRequested,
                      [this](QWebEngineDownloadRequest* request) {
                          if (!blob_writes_.take(*request)) save_download(*this, *request);
@@ -282,20 +287,31 @@ void QtShell::run_on_ui_thread(std::function<void()> work) {
 }
 
 void QtShell::clear_web_caches() {
+    run_on_ui_thread([this] { forget_service_workers(); });
+}
+
+void QtShell::forget_backend_answers() {
     run_on_ui_thread([this] {
-        // Service workers can only be let go from a page of their origin.
-        static const QString forget_workers = QStringLiteral(R"((async () => {
-            for (const worker of await navigator.serviceWorker.getRegistrations()) await worker.unregister();
-            for (const name of await caches.keys()) await caches.delete(name);
-        })())");
-        for (const auto& [window, wrapper] : windows_) {
-            if (window.isNull()) continue;
-            ShellPage* page = window->page();
-            if (page_address(page->url()).same_origin(backend_address_)) {
-                page->runJavaScript(forget_workers, QWebEngineScript::ApplicationWorld);
-            }
-        }
+        forget_service_workers();
+        // The HTTP cache and the memory cache of every page's process; the engine rebuilds its
+        // network once done.
+        profile_->clearHttpCache();
     });
+}
+
+void QtShell::forget_service_workers() {
+    // Service workers can only be let go from a page of their origin.
+    static const QString forget_workers = QStringLiteral(R"((async () => {
+        for (const worker of await navigator.serviceWorker.getRegistrations()) await worker.unregister();
+        for (const name of await caches.keys()) await caches.delete(name);
+    })())");
+    for (const auto& [window, wrapper] : windows_) {
+        if (window.isNull()) continue;
+        ShellPage* page = window->page();
+        if (page_address(page->url()).same_origin(backend_address_)) {
+            page->runJavaScript(forget_workers, QWebEngineScript::ApplicationWorld);
+        }
+    }
 }
 
 void QtShell::end_process(int code, std::function<void()> last) {

@@ -38,6 +38,7 @@ public:
         const WindowSpec& spec) override;
     void run_on_ui_thread(std::function<void()> work) override;
     void clear_web_caches() override;
+    void forget_backend_answers() override;
 
     const AppDefinition& definition() const { return definition_; }
     // The origin of the backend's interface, where the windows' own pages stay.
@@ -87,6 +88,9 @@ private:
     ShellWindow* make_window(const WindowSpec& spec);
     void show_new(ShellWindow& window, const WindowSpec& spec);
     void build_tray_icon();
+    // The service workers of the backend's origin and their caches, from its pages; on the UI
+    // thread.
+    void forget_service_workers();
     void listen_to_the_system();
 
     AppDefinition definition_;
