@@ -17,4 +17,18 @@ inline constexpr std::string_view developer_tools_variable = "ORDOVAN_DEVTOOLS";
 bool developer_tools_requested(const std::vector<std::string>& arguments,
                                const std::optional<std::string>& variable);
 
+// The engine's remote debugging lets any program of the machine drive the pages, the channel
+// and the token with them. Without developer tools it is refused wherever it is asked for: the
+// program's arguments lose their `--remote-debugging-…` switches (returned without them), the
+// engine's switches too, and the engine's variable is emptied; one line says what was refused.
+// Call it before any thread starts.
+std::vector<std::string> refuse_remote_debugging(std::vector<std::string> arguments);
+
+// Whether an argument asks the engine for remote debugging.
+bool is_remote_debugging_switch(std::string_view argument);
+
+// The engine's switches as the engine splits them (at spaces outside double quotes), without
+// those that ask for remote debugging.
+std::string without_remote_debugging(std::string_view engine_switches);
+
 }  // namespace ordovan::main

@@ -5,6 +5,7 @@
 #include "main/application.h"
 #include "main/backend_launcher.h"
 #include "main/backend_restarts.h"
+#include "main/developer_tools.h"
 #include "main/run_logs.h"
 #include "main/single_instance.h"
 #include "platform/command_line.h"
@@ -34,5 +35,15 @@ int main(int argc, char** argv) {
                                       main::launcher_settings()](main::BackendThreadInputs inputs) {
         main::backend_thread(settings, std::move(inputs));
     };
-    return shell::qt::run_qt_shell(argc, argv, application.definition(std::move(attachments)));
+    // What the engine reads of the program's arguments, without remote debugging unless asked
+    // for with the developer tools; it must last as long as the application.
+    std::vector<std::string> engine_arguments =
+        main::refuse_remote_debugging(std::vector<std::string>(argv, argv + argc));
+    std::vector<char*> engine_argv;
+    for (std::string& argument : engine_arguments)
+        engine_argv.push_back(argument.data());
+    engine_argv.push_back(nullptr);
+    int engine_argc = static_cast<int>(engine_arguments.size());
+    return shell::qt::run_qt_shell(engine_argc, engine_argv.data(),
+                                   application.definition(std::move(attachments)));
 }
