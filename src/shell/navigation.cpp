@@ -42,6 +42,10 @@ NavigationVerdict judge_navigation(const NavigationRequest& request, const PageA
     return NavigationVerdict::cancel;
 }
 
+bool frame_of_another_origin(const PageAddress& frame, const PageAddress& backend) {
+    return frame.scheme != "about" && !frame.same_origin(backend);
+}
+
 bool reaches_backend_port(const PageAddress& to, const PageAddress& backend) {
     constexpr std::string_view loopback_names[] = {"127.0.0.1", "::1", "[::1]"};
     constexpr std::string_view schemes[] = {"http", "https", "ws", "wss"};

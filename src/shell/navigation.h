@@ -60,6 +60,10 @@ enum class NewWindowVerdict {
     refuse,
 };
 
+// Whether a frame showing `frame` in a page of the backend's origin is of another origin: not
+// the backend's, nor a document that takes its parent's origin (about:blank, about:srcdoc).
+bool frame_of_another_origin(const PageAddress& frame, const PageAddress& backend);
+
 // Whether a request to `to` would reach the port the backend answers on: the backend's origin,
 // and the same port of the loopback by any name or scheme the engine speaks there.
 bool reaches_backend_port(const PageAddress& to, const PageAddress& backend);

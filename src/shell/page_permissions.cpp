@@ -35,10 +35,11 @@ std::string_view name_of(PagePermission kind) {
 }  // namespace
 
 bool permission_granted(PagePermission kind, std::string_view page_origin,
-                        std::string_view backend_origin) {
+                        std::string_view backend_origin, bool frames_of_other_origins) {
     const bool clipboard =
         kind == PagePermission::clipboard_read || kind == PagePermission::clipboard_write;
-    return clipboard && !backend_origin.empty() && page_origin == backend_origin;
+    return clipboard && !frames_of_other_origins && !backend_origin.empty() &&
+           page_origin == backend_origin;
 }
 
 void RefusalReport::refused(PagePermission kind, std::string_view page_origin) {

@@ -21,9 +21,12 @@ enum class PagePermission {
     screen_capture_with_sound,
 };
 
-// `page_origin` and `backend_origin` as "scheme://host:port".
+// `page_origin` and `backend_origin` as "scheme://host:port". The engine's clipboard setting is
+// the whole page's, its frames' included: while the page shows a frame of another origin
+// (`frames_of_other_origins`), no script of the page may use the clipboard, so that the frame
+// cannot either.
 bool permission_granted(PagePermission kind, std::string_view page_origin,
-                        std::string_view backend_origin);
+                        std::string_view backend_origin, bool frames_of_other_origins = false);
 
 // The kinds refused so far, so that each gets one diagnostic line. Safe from any thread.
 class RefusalReport {

@@ -103,6 +103,41 @@ TEST(Navigation, NewWindowsOfTheBackendAreTheShellsAndTheRestTheSystems) {
     }
 }
 
+// Every name and scheme of the backend's port is held back while the backend does not answer.
+TEST(Navigation, WhatReachesTheBackendsPort) {
+    struct Case {
+        PageAddress to;
+        bool reaches;
+    };
+    const Case cases[] = {
+        {address("http", "localhost", 8001, "http://localhost:8001/api/ready"), true},
+        {address("ws", "localhost", 8001, "ws://localhost:8001/socket"), true},
+        {address("http", "127.0.0.1", 8001, "http://127.0.0.1:8001/"), true},
+        {address("https", "localhost", 8001, "https://localhost:8001/"), true},
+        {address("http", "::1", 8001, "http://[::1]:8001/"), true},
+        {address("http", "localhost", 8002, "http://localhost:8002/"), false},
+        {address("http", "example.org", 8001, "http://example.org:8001/"), false},
+        {address("ordovan", "app", 0, "ordovan://app/index.html"), false},
+        {address("ftp", "localhost", 8001, "ftp://localhost:8001/"), false},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(reaches_backend_port(test.to, backend), test.reaches) << test.to.text;
+    }
+}
+
+TEST(Navigation, FramesOfAnotherOrigin) {
+    EXPECT_FALSE(frame_of_another_origin(address("http", "localhost", 8001, "http://localhost:8001/f"),
+                                         backend));
+    EXPECT_FALSE(frame_of_another_origin(address("about", "", 0, "about:blank"), backend));
+    EXPECT_FALSE(frame_of_another_origin(address("about", "", 0, "about:srcdoc"), backend));
+    for (const char* text : {"http://127.0.0.1:8001/", "https://maps.example.org/", "data:text/html,x",
+                             "ordovan://app/index.html"}) {
+        const PageAddress other = address(std::string(text).substr(0, std::string(text).find(':')),
+                                          "other", 1, text);
+        EXPECT_TRUE(frame_of_another_origin(other, backend)) << text;
+    }
+}
+
 TEST(Navigation, NewWindowsTakeTheFirstFreeLabel) {
     EXPECT_EQ(new_window_label({}), "fenetre-1");
     EXPECT_EQ(new_window_label({"main", "fenetre-1", "fenetre-3"}), "fenetre-2");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -181,6 +182,59 @@ TEST_F(BrowserTab, ClipboardRoundTripsInPagesOfTheBackendOnly) {
         focus(window_of(label));
         EXPECT_EQ(run_async(label, round_trip, 5s), expected);
     }
+}
+
+// A frame of another origin in a page of the backend gets none of the clipboard, not even after
+// the user clicks into it; the page itself may again once the frame is gone.
+TEST_F(BrowserTab, AFrameOfAnotherOriginNeverReachesTheClipboard) {
+    server.page("/with-frame.html", R"(<!DOCTYPE html><html><body style="margin:0">
+        <p>parent text</p><iframe id="frame" src="http://127.0.0.1:8001/frame.html"
+                style="border:0; width:400px; height:300px"></iframe>
+        <script>addEventListener("message", (e) => { window.frameSaid = e.data; });</script>
+        </body></html>)");
+    server.page("/frame.html", R"(<!DOCTYPE html><html><body style="margin:0">
+        <button id="go" style="width:400px; height:300px; background:#8ab">go</button><textarea id="t"></textarea>
+        <script>
+        document.getElementById("go").onclick = async () => {
+          const field = document.getElementById("t");
+          field.focus();
+          const pasted = document.execCommand("paste") ? field.value : "refused";
+          field.value = "written by the frame";
+          field.select();
+          const copied = document.execCommand("copy");
+          // Nor through a document of its own that it makes.
+          let copiedInside;
+          try {
+            const inner = document.createElement("iframe");
+            document.body.append(inner);
+            const other = inner.contentDocument;
+            other.body.textContent = "written through a blank frame";
+            other.getSelection().selectAllChildren(other.body);
+            copiedInside = other.execCommand("copy");
+          } catch (error) {
+            copiedInside = String(error);
+          }
+          const late = new Promise((resolve) => setTimeout(() => resolve("no answer"), 2000));
+          const read = navigator.clipboard === undefined
+              ? "refused"
+              : await Promise.race([navigator.clipboard.readText(), late]).catch(() => "refused");
+          parent.postMessage({pasted, copied, copiedInside, read}, "*");
+        };
+        </script></body></html>)");
+    const QString page = QStringLiteral("http://localhost:8001/with-frame.html");
+    ShellUnderTest app(page.toStdString());
+    ASSERT_TRUE(wait_for_page("main", page));
+    QApplication::clipboard()->setText(QStringLiteral("the user's own text"));
+    focus(window_of("main"));
+    click("main", QStringLiteral("frame"));
+    ASSERT_TRUE(wait_until([] {
+        return evaluate("main", QStringLiteral("window.frameSaid !== undefined"))->toBool();
+    }));
+    const Json said = Json::parse(
+        evaluate("main", QStringLiteral("JSON.stringify(window.frameSaid)"))->toString().toStdString());
+    EXPECT_EQ(said, Json::parse(R"({"pasted": "refused", "copied": false, "copiedInside": false,
+                                    "read": "refused"})"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("the user's own text"));
 }
 
 TEST_F(BrowserTab, FullScreenForAnElementAndBackToTheWindowsGeometry) {

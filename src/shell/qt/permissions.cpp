@@ -36,21 +36,23 @@ PagePermission permission_of(QWebEnginePage::Feature feature) {
 // (JavascriptCanPaste, which the engine also asks for navigator.clipboard.readText).
 void allow_clipboard(ShellPage& page, const std::string& backend_origin) {
     const std::string origin = page.origin().toStdString();
+    const bool frames = page.frames_of_other_origins();
     QWebEngineSettings* settings = page.settings();
     settings->setAttribute(
         QWebEngineSettings::JavascriptCanAccessClipboard,
-        permission_granted(PagePermission::clipboard_write, origin, backend_origin));
+        permission_granted(PagePermission::clipboard_write, origin, backend_origin, frames));
     settings->setAttribute(
         QWebEngineSettings::JavascriptCanPaste,
-        permission_granted(PagePermission::clipboard_read, origin, backend_origin));
+        permission_granted(PagePermission::clipboard_read, origin, backend_origin, frames));
 }
 
 }  // namespace
 
 void attach_permissions(ShellPage& page, std::string backend_origin) {
     allow_clipboard(page, backend_origin);
-    QObject::connect(&page, &QWebEnginePage::urlChanged, &page,
-                     [&page, backend_origin] { allow_clipboard(page, backend_origin); });
+    const auto again = [&page, backend_origin] { allow_clipboard(page, backend_origin); };
+    QObject::connect(&page, &QWebEnginePage::urlChanged, &page, again);
+    QObject::connect(&page, &ShellPage::framesOfOtherOriginsChanged, &page, again);
     QObject::connect(
         &page, &QWebEnginePage::featurePermissionRequested, &page,
         [&page, backend_origin](const QUrl& security_origin, QWebEnginePage::Feature feature) {

@@ -76,6 +76,23 @@ QWebEngineScript bridge_script(const std::string& window_label, bool grants_embe
     return script;
 }
 
+// Run in every frame of the page: keeps the clipboard out of frames of another origin.
+QWebEngineScript frame_guard_script(const std::string& backend_origin) {
+    static const QString guard = [] {
+        QFile file(QStringLiteral(":/ordovan/frame_guard.js"));
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll());
+    }();
+    QWebEngineScript script;
+    script.setName(QStringLiteral("ordovan-frame-guard"));
+    script.setSourceCode(QStringLiteral("(function () {\nconst ordovanFrameGuard = {backend: %1};\n%2\n})();")
+                             .arg(QString::fromStdString(platform::Json(backend_origin).dump()), guard));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    return script;
+}
+
 // The address's port, or its scheme's default one.
 int effective_port(const QUrl& url) {
     if (url.scheme() == QStringLiteral("https") || url.scheme() == QStringLiteral("wss")) {
@@ -126,6 +143,7 @@ ShellPage::ShellPage(QtShell& shell, const WindowSpec& spec, PageBridge::InvokeH
     scripts().insert(bridge_script(
         window_label_, grant_.granted(embedded_scheme, embedded_pages_host, 0, window_label_),
         grant_.origins(window_label_)));
+    scripts().insert(frame_guard_script(shell.backend_origin()));
     setWebChannel(channel_, QWebEngineScript::MainWorld);
     connect(
         this, &QWebEnginePage::newWindowRequested, this,
@@ -139,7 +157,11 @@ ShellPage::ShellPage(QtShell& shell, const WindowSpec& spec, PageBridge::InvokeH
                 bridge_checks_left_ = 3;
                 shell_.page_process_ended(*this, status, exit_code);
             });
-    connect(this, &QWebEnginePage::loadStarted, this, [this] { loading_ = true; });
+    connect(this, &QWebEnginePage::loadStarted, this, [this] {
+        loading_ = true;
+        // A new document: the frames of the last one are gone.
+        if (std::exchange(frames_of_other_origins_, false)) emit framesOfOtherOriginsChanged();
+    });
     connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         loading_ = false;
         if (ok && bridge_checks_left_ > 0 && granted_now()) check_bridge();
@@ -198,7 +220,13 @@ void ShellPage::check_bridge() {
 }
 
 bool ShellPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) {
-    return accept_navigation(shell_, *this, url, type, main_frame);
+    const bool accepted = accept_navigation(shell_, *this, url, type, main_frame);
+    if (accepted && !main_frame && !frames_of_other_origins_ &&
+        frame_of_another_origin(page_address(url), shell_.backend_address())) {
+        frames_of_other_origins_ = true;
+        emit framesOfOtherOriginsChanged();
+    }
+    return accepted;
 }
 
 bool ShellPage::granted_now() const {

@@ -66,7 +66,14 @@ public:
     QUrl home() const { return home_; }
     // The windows and addresses for the system that this window's pages opened.
     PageOpenings& openings() { return openings_; }
+    // The document shown now has loaded a frame of another origin than the backend's.
+    bool frames_of_other_origins() const { return frames_of_other_origins_; }
 
+signals:
+    // frames_of_other_origins() changed.
+    void framesOfOtherOriginsChanged();
+
+public:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override;
 
@@ -80,6 +87,7 @@ private:
     ChannelGrant grant_;
     QUrl home_;
     PageOpenings openings_;
+    bool frames_of_other_origins_ = false;
     int bridge_checks_left_ = 0;
     bool loading_ = false;
     bool deferred_ = false;
