@@ -16,7 +16,6 @@
 #include "main/notices.h"
 #include "main/run_logs.h"
 #include "menu/main_menu.h"
-#include "menu/menu_dispatch.h"
 #include "platform/diagnostics.h"
 #include "platform/environment.h"
 #include "platform/process.h"
@@ -137,7 +136,10 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
     definition.handlers.tray_menu_click = [lifecycle](shell::Shell& shell, std::string_view id) {
         on_tray_menu_click(lifecycle, shell, id);
     };
-    definition.handlers.menu_click = menu::dispatch_menu_click;
+    definition.handlers.menu_click = [lifecycle](shell::Shell& shell, shell::Window& window,
+                                                 std::string_view id) {
+        on_menu_click(lifecycle, shell, window, id);
+    };
     definition.handlers.termination_requested = [lifecycle](shell::Shell& shell) {
         on_termination_requested(lifecycle, shell);
     };

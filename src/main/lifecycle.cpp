@@ -4,6 +4,7 @@
 
 #include "config/ui_state.h"
 #include "main/app_settings.h"
+#include "menu/menu_dispatch.h"
 #include "platform/diagnostics.h"
 #include "platform/local_time.h"
 
@@ -23,11 +24,16 @@ void bring_forward(shell::Window& window) {
     (void)window.set_focus();
 }
 
-// The quit that stops the backend first, announced by `line`.
-void quit_with_backend(const Lifecycle& lifecycle, shell::Shell& shell, std::string_view line) {
-    print_out("{}", line);
+// Every quit lets the backend save and stop before the process ends.
+void stop_backend_and_exit(const Lifecycle& lifecycle, shell::Shell& shell) {
     lifecycle.stop_backend();
     shell.exit(0);
+}
+
+// The quit announced by `line`.
+void quit_with_backend(const Lifecycle& lifecycle, shell::Shell& shell, std::string_view line) {
+    print_out("{}", line);
+    stop_backend_and_exit(lifecycle, shell);
 }
 
 }  // namespace
@@ -83,6 +89,12 @@ void on_tray_menu_click(const Lifecycle& lifecycle, shell::Shell& shell, std::st
     } else if (item_id == "plateau_quitter") {
         quit_with_backend(lifecycle, shell, "[App] Quitter demande depuis la zone de notification");
     }
+}
+
+void on_menu_click(const Lifecycle& lifecycle, shell::Shell& shell, shell::Window& window,
+                   std::string_view item_id) {
+    // The menu has announced its quit.
+    if (menu::dispatch_menu_click(window, item_id)) stop_backend_and_exit(lifecycle, shell);
 }
 
 void on_termination_requested(const Lifecycle& lifecycle, shell::Shell& shell) {

@@ -1,5 +1,6 @@
-// What closing the main window does, what the notification-area icon does, and the
-// diagnostic lines about the main window's life.
+// What closing the main window does, what the notification-area icon does, the ways the user
+// or the system quits, and the diagnostic lines about the main window's life. Every quit stops
+// the backend (asking it first, see backend_shutdown.h) before the process ends with status 0.
 #pragma once
 
 #include <functional>
@@ -25,6 +26,10 @@ bool on_close_requested(const Lifecycle& lifecycle, shell::Shell& shell, shell::
 void on_window_event(std::string_view label, shell::WindowEvent event);
 void on_tray_event(shell::Shell& shell, shell::TrayEvent event);
 void on_tray_menu_click(const Lifecycle& lifecycle, shell::Shell& shell, std::string_view item_id);
+// A click on an item of a window's menu bar (see menu_dispatch.h); `quit` stops the backend and
+// ends the process.
+void on_menu_click(const Lifecycle& lifecycle, shell::Shell& shell, shell::Window& window,
+                   std::string_view item_id);
 // The system asks the process to end (a termination signal, the end of the session): the same
 // as "Quitter" in the notification area.
 void on_termination_requested(const Lifecycle& lifecycle, shell::Shell& shell);

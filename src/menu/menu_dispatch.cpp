@@ -294,17 +294,14 @@ std::string page_script(const MenuCommand& command) {
     return {};
 }
 
-void dispatch_menu_click(shell::Shell& shell, shell::Window& window, std::string_view item_id) {
+bool dispatch_menu_click(shell::Window& window, std::string_view item_id) {
     const MenuCommand* command = find_command(item_id);
-    if (command == nullptr) return;
+    if (command == nullptr) return false;
     if (!command->log_line.empty()) platform::print_out("{}", command->log_line);
-    // Ends at once: no closing handling, and the backend is left as it is.
-    if (command->action == MenuAction::quit) {
-        shell.exit(0);
-        return;
-    }
+    if (command->action == MenuAction::quit) return true;
     // Evaluation failures are the page's concern; the menu reports nothing.
     (void)window.eval(page_script(*command));
+    return false;
 }
 
 }  // namespace ordovan::menu

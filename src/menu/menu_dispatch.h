@@ -1,5 +1,5 @@
 // What a click on a command item of the menu bar does: one diagnostic line, then a script that
-// calls the page's own handler, or the end of the process for `quit`.
+// calls the page's own handler, or, for `quit`, the word that the process is to end.
 #pragma once
 
 #include <span>
@@ -13,7 +13,7 @@ namespace ordovan::menu {
 enum class MenuAction {
     page_handler,  // calls window.menuHandlers.<method>() when the page has it
     page_script,   // a script of its own
-    quit,          // ends the process at once
+    quit,          // the caller ends the process
 };
 
 struct MenuCommand {
@@ -36,7 +36,9 @@ std::string lower_camel_case(std::string_view item_id);
 std::string page_script(const MenuCommand& command);
 
 // Handles a click on the item of `window`'s menu bar. Ids without a row are ignored. The script
-// runs in that window's page later; its outcome is not awaited.
-void dispatch_menu_click(shell::Shell& shell, shell::Window& window, std::string_view item_id);
+// runs in that window's page later; its outcome is not awaited. Answers whether the click asks
+// the process to end (`quit`, its line printed): ending it, the backend stopped first, is the
+// caller's.
+bool dispatch_menu_click(shell::Window& window, std::string_view item_id);
 
 }  // namespace ordovan::menu

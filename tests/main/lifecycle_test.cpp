@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 
 #include "config/ui_state.h"
@@ -104,12 +105,42 @@ TEST_F(Closing, TrayRestoresOrQuits) {
               std::vector<std::string>{"[App] Quitter demande depuis la zone de notification"});
 }
 
-TEST_F(Closing, SystemRequestStopsTheBackendThenExitsWithZero) {
+// Each quit prints its line, then stops the backend, then ends with status 0.
+TEST_F(Closing, EveryQuitStopsTheBackendThenExitsWithZero) {
+    struct Quit {
+        std::string_view line;
+        std::function<void()> ask;
+    };
+    const Quit quits[] = {
+        {"[App] Arrêt demandé par le système - arrêt du backend...",
+         [this] { on_termination_requested(lifecycle, shell); }},
+        {"[App] Quitter demande depuis la zone de notification",
+         [this] { on_tray_menu_click(lifecycle, shell, "plateau_quitter"); }},
+        {"Menu: Quitter", [this] { on_menu_click(lifecycle, shell, *main_window, "quit"); }},
+    };
+    for (const Quit& quit : quits) {
+        stops = 0;
+        CapturedLines lines;
+        int code = -1;
+        try {
+            quit.ask();
+        } catch (const ExitRequested& exit) {
+            code = exit.code;
+        }
+        EXPECT_EQ(code, 0) << quit.line;
+        EXPECT_EQ(stops, 1) << quit.line;
+        EXPECT_EQ(lines.output(), std::vector<std::string>{std::string(quit.line)});
+    }
+    EXPECT_TRUE(main_window->actions().empty());
+}
+
+TEST_F(Closing, OtherMenuClicksGoToThePageAndKeepTheBackend) {
     CapturedLines lines;
-    EXPECT_THROW(on_termination_requested(lifecycle, shell), ExitRequested);
-    EXPECT_EQ(stops, 1);
-    EXPECT_EQ(lines.output(), std::vector<std::string>{
-                                  "[App] Arrêt demandé par le système - arrêt du backend..."});
+    on_menu_click(lifecycle, shell, *main_window, "save");
+    EXPECT_EQ(stops, 0);
+    EXPECT_EQ(lines.output(), std::vector<std::string>{"Menu: Sauvegarder"});
+    EXPECT_EQ(main_window->actions(),
+              std::vector<std::string>{"eval:if (window.menuHandlers) window.menuHandlers.save()"});
 }
 
 // The splash, while it is up, is what a later launch brings forward; then the main window.

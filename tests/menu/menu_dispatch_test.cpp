@@ -17,7 +17,6 @@ namespace ordovan::menu {
 namespace {
 
 using platform::CapturedLines;
-using testing::ExitRequested;
 using testing::RecordingShell;
 using testing::RecordingWindow;
 
@@ -189,7 +188,7 @@ TEST_F(MenuClick, PrintsTheLineThenEvaluatesTheScriptInThatWindow) {
     for (const Case& c : cases) {
         CapturedLines click_lines;
         const auto before = main->actions().size();
-        dispatch_menu_click(shell, *main, c.id);
+        EXPECT_FALSE(dispatch_menu_click(*main, c.id)) << c.id;
         EXPECT_EQ(click_lines.output(), c.output) << c.id;
         EXPECT_TRUE(click_lines.error().empty());
         const auto actions = main->actions();
@@ -200,7 +199,7 @@ TEST_F(MenuClick, PrintsTheLineThenEvaluatesTheScriptInThatWindow) {
 
 TEST_F(MenuClick, GoesToTheClickedWindowOnly) {
     auto panel = open("panneau-1");
-    dispatch_menu_click(shell, *panel, "zoom_in");
+    dispatch_menu_click(*panel, "zoom_in");
     EXPECT_EQ(panel->actions(), std::vector<std::string>{
                                     "eval:if (window.menuHandlers) window.menuHandlers.zoomIn()"});
     EXPECT_TRUE(main->actions().empty());
@@ -209,7 +208,7 @@ TEST_F(MenuClick, GoesToTheClickedWindowOnly) {
 TEST_F(MenuClick, UnknownIdsDoNothing) {
     for (const char* id : {"Save", "save ", " save", "", "plateau_quitter", "menu_file",
                            "open_object", "from_csv", "cut", "QUIT"}) {
-        dispatch_menu_click(shell, *main, id);
+        EXPECT_FALSE(dispatch_menu_click(*main, id)) << id;
     }
     EXPECT_TRUE(main->actions().empty());
     EXPECT_TRUE(lines.output().empty());
@@ -218,19 +217,14 @@ TEST_F(MenuClick, UnknownIdsDoNothing) {
 
 TEST_F(MenuClick, AScriptThePageRefusesIsIgnored) {
     main->fail_with = "page gone";
-    dispatch_menu_click(shell, *main, "undo");
+    dispatch_menu_click(*main, "undo");
     EXPECT_EQ(lines.output(), std::vector<std::string>{"Menu: Annuler"});
     EXPECT_TRUE(lines.error().empty());
 }
 
-TEST_F(MenuClick, QuitPrintsItsLineAndEndsWithStatusZeroAtOnce) {
-    int code = -1;
-    try {
-        dispatch_menu_click(shell, *main, "quit");
-    } catch (const ExitRequested& exit) {
-        code = exit.code;
-    }
-    EXPECT_EQ(code, 0);
+// Ending the process, the backend stopped first, is the caller's.
+TEST_F(MenuClick, QuitPrintsItsLineAndAsksToEnd) {
+    EXPECT_TRUE(dispatch_menu_click(*main, "quit"));
     EXPECT_EQ(lines.output(), std::vector<std::string>{"Menu: Quitter"});
     EXPECT_TRUE(lines.error().empty());
     EXPECT_TRUE(main->actions().empty());

@@ -21,17 +21,16 @@ using namespace std::chrono_literals;
 
 struct QuitPath {
     std::string_view name;
-    // The line the quit starts with, and whether it stops the backend first.
+    // The line the quit starts with; every quit then asks the backend to stop.
     std::string_view first_line;
-    bool stops_backend;
 };
 
 constexpr QuitPath quit_paths[] = {
-    {"close", "[App] Fermeture demandée - arrêt du backend...", true},
-    {"menu", "Menu: Quitter", false},
-    {"tray", "[App] Quitter demande depuis la zone de notification", true},
-    {"relaunch", "[Command] relaunch_app", true},
-    {"sigterm", "[App] Arrêt demandé par le système - arrêt du backend...", true},
+    {"close", "[App] Fermeture demandée - arrêt du backend..."},
+    {"menu", "Menu: Quitter"},
+    {"tray", "[App] Quitter demande depuis la zone de notification"},
+    {"relaunch", "[Command] relaunch_app"},
+    {"sigterm", "[App] Arrêt demandé par le système - arrêt du backend..."},
 };
 
 // Runs a probe to its end; what it printed.
@@ -101,17 +100,11 @@ TEST_P(QuitPaths, PageDataSurvivesAndTheQuitIsUnchanged) {
         EXPECT_TRUE(ends_within(relaunched, 10s));
     }
     const platform::ProcessId backend = recorded_id(records / "backend.pid");
-    if (path.stops_backend) {
-        EXPECT_GT(output.find("[App] Backend arrêté\n"), output.find(path.first_line)) << output;
-        EXPECT_NE(output.find("[App] Backend arrêté\n"), std::string::npos) << output;
-        EXPECT_EQ(read_file(records / "shutdown.txt"), "desktop-close\n");
-        EXPECT_TRUE(ends_within(backend, 5s));
-    } else {
-        // No shutdown request and no stop lines; the backend still ends with the shell.
-        EXPECT_TRUE(output.ends_with(std::string(path.first_line) + "\n")) << output;
-        EXPECT_FALSE(fs::exists(records / "shutdown.txt"));
-        EXPECT_TRUE(ends_within(backend, 5s));
-    }
+    EXPECT_GT(output.find("[App] Backend arrêté\n"), output.find(path.first_line)) << output;
+    EXPECT_NE(output.find("[App] Backend arrêté\n"), std::string::npos) << output;
+    // One request, with the run's token.
+    EXPECT_EQ(read_file(records / "shutdown.txt"), "desktop-close\n");
+    EXPECT_TRUE(ends_within(backend, 5s));
 
     run_probe(records.path(), {"read"});
     const auto read_back = platform::parse_json_strict(read_file(records / "read.json"));

@@ -5,7 +5,8 @@
 //                                         storage), then the probe quits by PATH
 //   quit_probe RECORDS read               the page's stored data goes to RECORDS/read.json
 // A stand-in backend (a sleeping child) fills the backend slot; its id goes to
-// RECORDS/backend.pid, and every shutdown request's sender header to RECORDS/shutdown.txt.
+// RECORDS/backend.pid, and every shutdown request's sender header to RECORDS/shutdown.txt, marked
+// when it came without the run's token.
 // An instance started by relaunch_app (it finds RECORDS/written) writes its id to
 // RECORDS/relaunched.pid and waits.
 #include <QAction>
