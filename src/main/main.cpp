@@ -6,6 +6,7 @@
 #include "main/backend_launcher.h"
 #include "main/backend_restarts.h"
 #include "main/developer_tools.h"
+#include "main/engine_sandbox.h"
 #include "main/run_logs.h"
 #include "main/single_instance.h"
 #include "platform/command_line.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
     // Before anything else: a later launch only hands over to the running shell.
     main::InstanceClaim instance = main::claim_instance(appdata_subdir);
     if (instance.another_runs) return 0;
+    // Before the engine starts, which would drop its namespace sandbox without a word.
+    main::tell_reduced_sandbox();
     main::Application application =
         main::Application::start(platform::command_line_arguments(argc, argv), &instance);
     main::SetupAttachments attachments;
