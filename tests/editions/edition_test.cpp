@@ -8,6 +8,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/json.h"
+#include "platform/printable_line.h"
 #include "support/temp_dir.h"
 
 namespace ordovan::editions {
@@ -109,10 +110,12 @@ TEST(LoadEdition, UnusableManifestsFallBackWithTheirLine) {
         CapturedLines lines;
         EXPECT_EQ(load_edition(dir.path()), default_edition()) << folder;
         ASSERT_EQ(lines.error().size(), 1u) << folder;
+        // As printed: the tab is written as an escape.
         EXPECT_EQ(lines.error()[0],
-                  fmt::format("[Edition] Parsing JSON echoue : `appdata_subdir` is not one plain "
-                              "folder name: \"{}\", fallback Ordovan",
-                              folder));
+                  platform::printable_line(fmt::format(
+                      "[Edition] Parsing JSON echoue : `appdata_subdir` is not one plain "
+                      "folder name: \"{}\", fallback Ordovan",
+                      folder)));
     }
     for (const Case& c : cases) {
         TempDir dir;
