@@ -7,18 +7,25 @@
 #include <QWebEnginePage>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <thread>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
 
+#include "main/backend_port.h"
 #include "main/backend_shutdown.h"
 #include "platform/diagnostics.h"
 #include "platform/environment.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "shell/qt/shell_window.h"
+#include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 #include "window/window_harness.h"
 
@@ -304,6 +311,124 @@ TEST(HostilePort, NothingAStrangerServedOutlivesTheRun) {
     ASSERT_TRUE(wait_for_page("main", cached));
     EXPECT_EQ(evaluate("main", QStringLiteral("document.body.textContent"))->toString(),
               QStringLiteral("new"));
+}
+
+// A listener on 127.0.0.1:8001 that opens and closes every few milliseconds, counting the
+// connections it was offered.
+class ComingAndGoingListener {
+public:
+    ComingAndGoingListener() : thread_([this](std::stop_token stop) { come_and_go(stop); }) {}
+
+    int offered() const { return offered_; }
+
+private:
+    void come_and_go(const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
+            const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            const int yes = 1;
+            ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(8001);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                ::listen(listener, 16) == 0) {
+                std::this_thread::sleep_for(3ms);
+                while (true) {
+                    const int connection = ::accept(listener, nullptr, nullptr);
+                    if (connection < 0) break;
+                    ++offered_;
+                    ::close(connection);
+                }
+            }
+            ::close(listener);
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    std::atomic<int> offered_ = 0;
+    std::jthread thread_;
+};
+
+// While our backend is down, whoever takes its port is sent nothing — not a page's request, not
+// a granted load of any window, a listener that comes and goes every few milliseconds included
+// — and nothing it could have answered is kept. Once ours is back, every window loads from it.
+TEST(HostilePort, WhileTheBackendIsDownItsPortIsSentNothing) {
+    platform::CapturedLines lines;
+    ScopedEnvironment environment;
+    environment.set("ORDOVAN_DEMO_EXIT_AFTER_MS", std::string("2500"));
+    ShellUnderTest app("ordovan://app/index.html", /*main_visible=*/false,
+                       with_demo_backend(ORDOVAN_PROGRAM));
+    const QString interface = QStringLiteral("http://localhost:8001/");
+    const std::string panel_page = "http://localhost:8001/static/panneau_detache.html?p=carte";
+    ASSERT_TRUE(wait_for_page("main", interface, 60s));
+    shell::WindowSpec panel;
+    panel.label = "panneau-1";
+    panel.url = panel_page;
+    ASSERT_TRUE(app.shell().create_window(panel).has_value());
+    ASSERT_TRUE(wait_for_page("panneau-1", QString::fromStdString(panel_page)));
+    // It keeps ending: the shell gives up on it, and the main window says so.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return std::ranges::count(lines.output(), "[FastAPI] Le backend s'arrête sans cesse "
+                                                      ": il n'est plus redémarré") == 1;
+        },
+        90s));
+    environment.unset("ORDOVAN_DEMO_EXIT_AFTER_MS");
+
+    const QString page_requests = QStringLiteral(R"js(
+        const settle = (promise) => promise.then(() => "sent", () => "held back");
+        return [await settle(fetch("/api/ready")), await settle(fetch("/static/app.js")),
+                await settle(fetch("http://127.0.0.1:8001/")),
+                await settle(new Promise((resolve, reject) => {
+                    const image = new Image();
+                    image.onload = resolve;
+                    image.onerror = reject;
+                    image.src = "/favicon.ico";
+                }))];)js");
+    const platform::Json held_back =
+        platform::Json::array({"held back", "held back", "held back", "held back"});
+    const auto refused_loads = [&lines] {
+        return std::ranges::count_if(lines.output(), [](const std::string& line) {
+            return line.starts_with("[Security] Interface non chargée dans ");
+        });
+    };
+    // A granted load in each window, which the shell refuses and replaces with its notice.
+    const auto granted_loads = [&] {
+        const auto before = refused_loads();
+        (void)app.shell().find_window("main")->load(interface.toStdString());
+        (void)app.shell().find_window("panneau-1")->load(panel_page);
+        return wait_until([&] { return refused_loads() == before + 2; });
+    };
+    {
+        StrangerServer stranger("127.0.0.1");
+        EXPECT_EQ(run_async("panneau-1", page_requests), held_back);
+        EXPECT_TRUE(granted_loads());
+        EXPECT_EQ(stranger.requests(), std::vector<std::string>{});
+    }
+    {
+        ComingAndGoingListener listener;
+        for (int round = 0; round < 10; ++round)
+            EXPECT_TRUE(granted_loads());
+        EXPECT_EQ(listener.offered(), 0);
+    }
+    for (const char* window : {"main", "panneau-1"}) {
+        EXPECT_TRUE(shell_window(window)->page()->url().scheme() == QStringLiteral("ordovan"))
+            << window;
+    }
+    // The user starts ours again: every window loads from it.
+    const auto restarted = [&lines] {
+        return std::ranges::count(lines.output(), "[FastAPI] Backend redémarré");
+    };
+    const auto restarted_before = restarted();
+    const platform::Json restart = run_async(
+        "main", QStringLiteral("await window.ordovanShell.app.restartBackend(); return 0;"));
+    ASSERT_EQ(restart, 0) << restart.dump();
+    ASSERT_TRUE(wait_until([&] { return restarted() == restarted_before + 1; }, 60s));
+    ASSERT_TRUE(wait_for_page("main", interface));
+    ASSERT_TRUE(wait_for_page("panneau-1", QString::fromStdString(panel_page)));
+    EXPECT_EQ(run_async("main", QStringLiteral("return await fetch('/api/ready').then((r) => r.status);")),
+              200);
 }
 
 // What the port's holder marks to keep for a year is asked for again at the next load: the

@@ -8,6 +8,7 @@
 #include "platform/diagnostics.h"
 #include "shell/qt/shell_window.h"
 #include "support/temp_dir.h"
+#include "window/page_input.h"
 #include "window/window_harness.h"
 
 namespace ordovan::testing {
@@ -135,6 +136,74 @@ TEST_F(ShellInWindows, GrantFollowsHostAndWindow) {
     EXPECT_EQ(shell_object_type("autre"), "undefined/undefined");
     EXPECT_EQ(shell_window("main")->page()->url(), granted_url);
     EXPECT_EQ(shell_object_type("main"), "object/object");
+}
+
+// The shell's own pages are the shell's alone: no page leads any window to them, nor embeds
+// them, nor reads them, whatever way it tries; a notice address a page makes up shows nothing.
+TEST_F(ShellInWindows, NoPageReachesTheShellsOwnPages) {
+    server.page("/links.html", R"(<!DOCTYPE html><html><body>
+        <a id="report" target="_blank" href="/page.html">report</a>
+        <iframe id="frame" src="http://127.0.0.1:8001/frame.html"></iframe></body></html>)");
+    const QString links = QStringLiteral("http://localhost:8001/links.html");
+    // The texts and target a notice of the page's making would carry in its address.
+    const QString notice = QString::fromStdString(
+        platform::Json("ordovan://app/notice_ordovan.html?notice=made-up#" +
+                       platform::Json{{"title", "Session expirée"},
+                                      {"button", "Continuer"},
+                                      {"action", "load"},
+                                      {"target", "javascript:alert(1)"}}
+                           .dump())
+            .dump());
+    ShellUnderTest app(links.toStdString());
+    ASSERT_TRUE(wait_for_page("main", links));
+    // A window the page opened, as the user's click on its link.
+    focus(window_of("main"));
+    click("main", QStringLiteral("report"));
+    ASSERT_TRUE(wait_for_page("fenetre-1", granted_url));
+
+    struct Attempt {
+        const char* name;
+        const char* window;
+        QString script;
+    };
+    const Attempt attempts[] = {
+        {"an assigned address", "main", QStringLiteral("location.href = %1")},
+        {"a replaced address", "main", QStringLiteral("location.replace(%1)")},
+        {"a form", "main", QStringLiteral(R"(const form = document.createElement("form");
+            form.action = %1; document.body.append(form); form.submit())")},
+        {"a frame", "main", QStringLiteral(R"(const frame = document.createElement("iframe");
+            frame.id = "embedded"; frame.src = %1; document.body.append(frame))")},
+        {"the window a page opened", "fenetre-1", QStringLiteral("location.href = %1")},
+        {"a new window", "main", QStringLiteral("window.open(%1)")},
+    };
+    for (const Attempt& attempt : attempts) {
+        SCOPED_TRACE(attempt.name);
+        evaluate(attempt.window, attempt.script.arg(notice) + QStringLiteral("; 0"));
+        wait_until([] { return false; }, 300ms);
+        for (const char* label : {"main", "fenetre-1"}) {
+            EXPECT_FALSE(shell_window(label)->page()->url().scheme() == QStringLiteral("ordovan"))
+                << label;
+        }
+        EXPECT_EQ(shell_window("fenetre-2"), nullptr);
+    }
+    EXPECT_EQ(shell_object_type("fenetre-1"), "undefined/undefined");
+    // Nothing got into the frame the page tried to embed.
+    EXPECT_EQ(evaluate("main", QStringLiteral(R"((() => {
+        try { return document.getElementById("embedded").contentDocument?.body?.innerText ?? "";
+        } catch (e) { return "unreadable"; } })())"))->toString(), QString());
+    // No page reads them either, under any host.
+    const platform::Json read = run_async("main", QStringLiteral(R"js(
+        const read = (address) => new Promise((resolve) => {
+            const request = new XMLHttpRequest();
+            request.open("GET", address);
+            request.onload = () => resolve("read " + request.status);
+            request.onerror = () => resolve("refused");
+            request.send();
+        });
+        return [await read("ordovan://app/index.html"), await read("ordovan://anything/index.html"),
+                await read("ordovan://app/notice_ordovan.html")];
+    )js"));
+    EXPECT_EQ(read, platform::Json::parse(R"(["refused", "refused", "refused"])"));
 }
 
 TEST_F(ShellInWindows, CrossOriginFrameGetsNothing) {
