@@ -8,6 +8,7 @@
 #include "config/web_data.h"
 #include "editions/edition.h"
 #include "main/app_settings.h"
+#include "main/backend_output.h"
 #include "main/backend_port.h"
 #include "main/backend_shutdown.h"
 #include "main/boot_trace.h"
@@ -216,8 +217,11 @@ bool Application::backend_may_serve(shell::Shell& shell, std::string_view window
     if (ours) return true;
     print_out("[Security] Interface non chargée dans {} : {}", window_label, ours.error());
     if (auto window = shell.find_window(window_label)) {
+        // Once the shell gave up on the backend, the window keeps offering to start it again.
+        const bool given_up = supervision_->state() == BackendSupervision::State::down;
         const shell::Notice notice =
-            port_taken_notice(config_.language, ours.error(), std::string(url));
+            given_up ? backend_stopped_notice(config_.language, std::nullopt, last_backend_lines())
+                     : port_taken_notice(config_.language, ours.error(), std::string(url));
         (void)window->load(shell::notice_url(notice_page(editions::current_edition().id), notice));
     }
     return false;

@@ -412,9 +412,15 @@ TEST(HostilePort, WhileTheBackendIsDownItsPortIsSentNothing) {
             EXPECT_TRUE(granted_loads());
         EXPECT_EQ(listener.offered(), 0);
     }
+    // Each window still offers to start the backend again.
     for (const char* window : {"main", "panneau-1"}) {
         EXPECT_TRUE(shell_window(window)->page()->url().scheme() == QStringLiteral("ordovan"))
             << window;
+        EXPECT_TRUE(wait_until([&] {
+            const auto button = evaluate(
+                window, QStringLiteral("document.getElementById('action')?.textContent ?? ''"));
+            return button && button->toString() == QStringLiteral("Redémarrer");
+        })) << window;
     }
     // The user starts ours again: every window loads from it.
     const auto restarted = [&lines] {
