@@ -53,6 +53,9 @@ TEST(HostilePage, EveryCallIsRefusedOrBoundedAndTheShellStillAnswers) {
         out.fifty = (await shell.fs.readFile(dir + "/fifty")).length;
         out.listing = (await shell.fs.readDir(dir + "/folder")).map((entry) => entry.name);
         out.opener = await settle(shell.opener.openUrl("https://example.org/" + "a".repeat(2 << 20)));
+        // Past the prefix rule but no address the system could open.
+        out.unparsable = [await settle(shell.opener.openUrl("https://a b")),
+                          await settle(shell.opener.openUrl("https://a\u0000b/"))];
         const current = shell.window.getCurrent();
         const extremes = [-2147483648, 2147483647, 0];
         out.geometry = [];
@@ -100,6 +103,10 @@ TEST(HostilePage, EveryCallIsRefusedOrBoundedAndTheShellStillAnswers) {
     EXPECT_EQ(out["opener"]["error"],
               "refused to open an address of 2097172 bytes: addresses longer than 32768 bytes "
               "are not opened");
+    EXPECT_EQ(out["unparsable"],
+              Json::parse(R"([{"error": "refused to open 'https://a b': it is not a valid address"},
+                              {"error": "refused to open 'https://a\u0000b/': it is not a valid address"}])"))
+        << out["unparsable"].dump();
     for (const Json& answer : out["geometry"]) {
         EXPECT_EQ(answer, answered_null) << out["geometry"].dump();
     }
