@@ -227,6 +227,8 @@ const std::vector<GroupDoc>& groups() {
                    "are opened",
                    "refused to open an address of N bytes: addresses longer than 32768 bytes are "
                    "not opened",
+                   "refused to open 'ADDRESS': it is not a valid address",
+                   "refused to open 'ADDRESS': the page opened 5 windows or addresses within 10 s",
                    "the system could not open 'ADDRESS'"},
                   "opener.openUrl",
                   "null"},
