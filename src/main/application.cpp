@@ -148,7 +148,7 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
     definition.handlers.start_up_step = boot_trace;
     const UnresponsiveTexts unresponsive = unresponsive_texts(config_.language);
     definition.texts = {unresponsive.message, unresponsive.wait, unresponsive.reload,
-                        session_ending_text(config_.language)};
+                        session_ending_text(config_.language), find_bar_texts(config_.language)};
     definition.handlers.restart_backend = [supervision = supervision_](shell::Shell&) {
         return supervision->request_restart();
     };

@@ -92,6 +92,14 @@ UnresponsiveTexts unresponsive_texts(std::string_view language) {
     return {"The interface is not responding", "Wait", "Reload"};
 }
 
+shell::FindBarTexts find_bar_texts(std::string_view language) {
+    if (french(language)) {
+        return {"Rechercher dans la page", "Occurrence précédente", "Occurrence suivante",
+                "Fermer la recherche"};
+    }
+    return {"Find in page", "Previous match", "Next match", "Close the find bar"};
+}
+
 std::string session_ending_text(std::string_view language) {
     if (french(language)) return "Arrêt du service et enregistrement des données…";
     return "Stopping the service and saving data…";

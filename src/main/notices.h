@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/handlers.h"
 #include "shell/notice.h"
 
 namespace ordovan::main {
@@ -34,5 +35,8 @@ UnresponsiveTexts unresponsive_texts(std::string_view language);
 
 // What Windows shows for the shell while the end of the user's session waits for its quit.
 std::string session_ending_text(std::string_view language);
+
+// The find bar's field and buttons, as assistive technologies name them.
+shell::FindBarTexts find_bar_texts(std::string_view language);
 
 }  // namespace ordovan::main

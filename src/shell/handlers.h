@@ -112,6 +112,14 @@ struct DownloadTexts {
 // What a later launch sends to the running shell's instance server: one line.
 inline constexpr std::string_view show_request = "show\n";
 
+// What assistive technologies (and the buttons' tips) say of the find bar's field and buttons.
+struct FindBarTexts {
+    std::string field;
+    std::string previous;
+    std::string next;
+    std::string close;
+};
+
 // Texts the desktop shell shows by itself, in the configured language.
 struct ShellTexts {
     // The bar offered when the main window's page stops answering, and its two buttons.
@@ -120,6 +128,7 @@ struct ShellTexts {
     std::string reload;
     // What Windows shows for the program while the end of the user's session waits for it.
     std::string session_ending;
+    FindBarTexts find_bar;
 };
 
 struct AppDefinition {

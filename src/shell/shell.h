@@ -83,6 +83,8 @@ struct WindowSpec {
     bool title_from_page = false;
     // When the page stops answering while the window is visible, the user is offered to reload.
     bool watch_responsiveness = false;
+    // What assistive technologies say of the window beside its title; none when empty.
+    std::string accessible_description;
 };
 
 class Window {

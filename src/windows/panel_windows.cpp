@@ -36,12 +36,15 @@ bool is_url_character(char c) {
            std::string_view(":/?#[]@!$&'()*+,;=").find(c) != std::string_view::npos;
 }
 
-shell::WindowSpec panel_window_spec(std::string_view label, std::string url) {
+shell::WindowSpec panel_window_spec(std::string_view label, std::string url,
+                                    std::span<const std::string> panel_ids) {
     shell::WindowSpec spec;
     spec.label = label;
     spec.url = std::move(url);
     spec.keeps_to_interface = true;
     spec.title = "Ordovan";
+    // Its title is the main window's: a screen reader tells them apart by the panels it holds.
+    spec.accessible_description = fmt::format("{} : {}", label, fmt::join(panel_ids, ", "));
     spec.inner_size = {520, 760};
     spec.menu_bar = true;
     // Shown once it stands where it belongs.
@@ -135,7 +138,7 @@ std::expected<std::string, std::string> open_panel_window(
     if (auto valid = check_url(url); !valid) {
         return std::unexpected(fmt::format("URL de panneau invalide : {}", valid.error()));
     }
-    auto window = shell.create_window(panel_window_spec(*slot, std::move(url)));
+    auto window = shell.create_window(panel_window_spec(*slot, std::move(url), panel_ids));
     if (!window) return std::unexpected(window.error());
     if (geometry) {
         // Placed first, so that the size counts in the pixels of the monitor it will stand on.

@@ -16,6 +16,9 @@ constexpr std::string_view engine_switches = "QTWEBENGINE_CHROMIUM_FLAGS";
 // Which GL the X11 platform loads; "none" loads none.
 constexpr std::string_view x11_gl = "QT_XCB_GL_INTEGRATION";
 #ifdef Q_OS_LINUX
+// Without it the engine never gives assistive technologies the pages' content on Linux; with it,
+// the content is built only once one asks.
+constexpr std::string_view linux_accessibility = "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY";
 // A Mesa option that the engine sets to "true" as it starts on Linux.
 constexpr std::string_view mesa_s3tc = "force_s3tc_enable";
 #endif
@@ -51,6 +54,9 @@ void choose_engine_environment(std::string_view localhost_address) {
     // replaced.
     if (!platform::environment_variable(mesa_s3tc)) {
         platform::set_for_this_process_only(mesa_s3tc, "true");
+    }
+    if (!platform::environment_variable(linux_accessibility)) {
+        platform::set_for_this_process_only(linux_accessibility, "1");
     }
 #endif
 }

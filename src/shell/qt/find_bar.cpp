@@ -10,6 +10,8 @@
 #include <QWebEngineView>
 
 #include "shell/qt/key_bindings.h"
+#include "shell/qt/qt_shell.h"
+#include "shell/qt/qt_text.h"
 #include "shell/qt/shell_window.h"
 
 namespace ordovan::shell::qt {
@@ -19,9 +21,11 @@ namespace {
 // Distance from the page's edges, logical pixels.
 constexpr int margin = 8;
 
-QToolButton* tool_button(QWidget& parent, const QString& text) {
+QToolButton* tool_button(QWidget& parent, const QString& text, std::string_view name) {
     auto* button = new QToolButton(&parent);
     button->setText(text);
+    button->setAccessibleName(to_qstring(name));
+    button->setToolTip(to_qstring(name));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
@@ -44,9 +48,12 @@ FindBar::FindBar(ShellWindow& window)
     count_->setObjectName(QStringLiteral("findCount"));
     count_->setMinimumWidth(count_->fontMetrics().horizontalAdvance(QStringLiteral("000/000")));
     count_->setAlignment(Qt::AlignCenter);
-    QToolButton* previous = tool_button(*this, QStringLiteral("▲"));
-    QToolButton* next = tool_button(*this, QStringLiteral("▼"));
-    QToolButton* close = tool_button(*this, QStringLiteral("✕"));
+    const FindBarTexts& texts = window.shell().definition().texts.find_bar;
+    field_->setAccessibleName(to_qstring(texts.field));
+    field_->setPlaceholderText(to_qstring(texts.field));
+    QToolButton* previous = tool_button(*this, QStringLiteral("▲"), texts.previous);
+    QToolButton* next = tool_button(*this, QStringLiteral("▼"), texts.next);
+    QToolButton* close = tool_button(*this, QStringLiteral("✕"), texts.close);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 4, 4, 4);
     layout->setSpacing(2);

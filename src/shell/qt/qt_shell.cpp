@@ -31,6 +31,7 @@
 #include "shell/qt/downloads.h"
 #include "shell/qt/embedded_scheme.h"
 #include "shell/qt/engine_environment.h"
+#include "shell/qt/hidden_from_assistive_technologies.h"
 #include "shell/qt/instance_server.h"
 #include "shell/qt/page_api.h"
 #include "shell/qt/page_navigation.h"
@@ -509,6 +510,7 @@ void prepare_web_engine() {
     // WebEngine describes its GL set-up at every start; the shell's output is its own lines.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     copy_qt_messages_to_log();
+    hide_drawing_windows_from_assistive_technologies();
     register_embedded_scheme();
     choose_rendering();
 }

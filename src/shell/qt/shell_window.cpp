@@ -286,6 +286,9 @@ ShellWindow::ShellWindow(QtShell& shell, const WindowSpec& spec)
     if (spec.watch_responsiveness) new ResponsivenessWatch(*this, shell.definition().texts);
     setCentralWidget(view_);
     setWindowTitle(QString::fromStdString(spec.title));
+    if (!spec.accessible_description.empty()) {
+        setAccessibleDescription(to_qstring(spec.accessible_description));
+    }
     if (spec.title_from_page) {
         connect(page_, &QWebEnginePage::titleChanged, this, &QWidget::setWindowTitle);
         // A page that its opener's script may close.

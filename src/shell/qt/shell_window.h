@@ -106,6 +106,7 @@ public:
     ShellWindow(QtShell& shell, const WindowSpec& spec);
 
     const std::string& label() const { return label_; }
+    QtShell& shell() const { return shell_; }
     QWebEngineView* view() const { return view_; }
     ShellPage* page() const { return page_; }
 
