@@ -183,7 +183,8 @@ int main(int argc, char** argv) {
     definition.main_window.url = url;
     definition.main_window.visible = true;
     // The probe serves the page itself, and a sleeping child stands for the backend: the owner
-    // of the port is not checked here.
+    // of the port is not checked here, and the page's requests always go out.
     definition.handlers.granted_load = nullptr;
+    definition.handlers.backend_answers = nullptr;
     return shell::qt::run_qt_shell(argc, argv, std::move(definition));
 }
