@@ -28,12 +28,8 @@ protected:
             "<!DOCTYPE html><html><head><title>Rapport</title></head><body>r</body></html>");
     }
 
-    // As the user does: a click of the mouse in the active window, which a page may open a
-    // window in answer to.
-    static void click(const char* id) {
-        focus(window_of("main"));
-        testing::click("main", QString::fromUtf8(id));
-    }
+    // As the user does: a click of the mouse, which a page may open a window in answer to.
+    static void click(const char* id) { testing::click("main", QString::fromUtf8(id)); }
 
     // The main window shows the interface page, after whatever should have happened had time to.
     static void still_on_the_interface() {
