@@ -61,6 +61,19 @@ void hide_in_lines(std::string text) {
     hidden_texts.push_back(std::move(text));
 }
 
+std::string line_excerpt(std::string_view text, std::size_t most) {
+    std::string masked;
+    {
+        std::scoped_lock lock(lines_lock);
+        masked = hide_secrets(text, hidden_texts);
+    }
+    if (masked.size() <= most) return masked;
+    std::size_t end = most;
+    while (end > 0 && (static_cast<unsigned char>(masked[end]) & 0xC0) == 0x80)
+        --end;
+    return masked.substr(0, end) + "…";
+}
+
 CapturedLines::CapturedLines() {
     std::scoped_lock lock(lines_lock);
     capture = this;

@@ -33,6 +33,11 @@ void copy_line(std::string_view line);
 // or copied here.
 void hide_in_lines(std::string text);
 
+// The start of a text for a line (an address may be megabytes long): at most `most` bytes, cut
+// between characters and marked "…", the hidden texts masked before the cut so that none is
+// left in part.
+std::string line_excerpt(std::string_view text, std::size_t most = 200);
+
 template <typename... Args>
 void print_out(fmt::format_string<Args...> format, Args&&... args) {
     write_line(Stream::output, fmt::format(format, std::forward<Args>(args)...));

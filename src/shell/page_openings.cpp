@@ -2,13 +2,15 @@
 
 #include <fmt/format.h>
 
+#include "platform/diagnostics.h"
+
 namespace ordovan::shell {
 
 namespace {
 
-// Addresses in refusals: a data address may be megabytes long.
-std::string_view shown(std::string_view address) {
-    return address.substr(0, 200);
+// Addresses in refusals, which the log shows too.
+std::string shown(std::string_view address) {
+    return platform::line_excerpt(address);
 }
 
 }  // namespace

@@ -36,5 +36,16 @@ TEST(DiagnosticLines, LeaveTheProcessMaskedAndOnOneLine) {
                           "js: ********\\u2028[Command] faux"}));
 }
 
+// An address cut for a line never keeps part of the token: it is masked before the cut, and
+// the cut falls between characters.
+TEST(DiagnosticLines, ExcerptsAreMaskedBeforeTheyAreCut) {
+    hide_in_lines("Yx7SecretOfThisRunYx7");
+    const std::string address = std::string(190, 'a') + "Yx7SecretOfThisRunYx7" + "é";
+    EXPECT_EQ(line_excerpt(address), std::string(190, 'a') + "********é");
+    EXPECT_EQ(line_excerpt(address, 195), std::string(190, 'a') + "*****…");
+    EXPECT_EQ(line_excerpt("ééé", 3), "é…");
+    EXPECT_EQ(line_excerpt("short"), "short");
+}
+
 }  // namespace
 }  // namespace ordovan::platform

@@ -15,9 +15,7 @@ namespace {
 
 // Addresses in diagnostic lines: a data address may be megabytes long.
 std::string shown(const QUrl& url) {
-    constexpr qsizetype most = 200;
-    const QString text = url.toString();
-    return (text.size() > most ? text.left(most) + QStringLiteral("…") : text).toStdString();
+    return platform::line_excerpt(url.toString().toStdString());
 }
 
 NavigationKind kind_of(QWebEnginePage::NavigationType type) {

@@ -274,7 +274,7 @@ void QtShell::open_page_window(QWebEngineNewWindowRequest& request) {
     // with "noopener".
     window->page()->load_address(request.requestedUrl());
     platform::print_out("[Navigation] Nouvelle fenêtre {} : {}", spec.label,
-                        request.requestedUrl().toString().left(200).toStdString());
+                        platform::line_excerpt(request.requestedUrl().toString().toStdString()));
     show_new(*window, spec);
 }
 
