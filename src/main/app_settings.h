@@ -22,6 +22,9 @@ inline constexpr std::array<std::string_view, 7> bundle_icons{
     "icons/32x32.png",   "icons/128x128.png", "icons/128x128@2x.png", "icons/256x256.png",
     "icons/512x512.png", "icons/icon.ico",    "icons/icon.png",
 };
+// The first of them, which the windows get at start-up: what X11 takes from Qt (up to 128 px).
+// The larger ones, and the many sizes of the .ico, come once the start-up is over.
+inline constexpr std::size_t start_up_icons = 2;
 inline constexpr std::string_view tray_icon = "icons/icon.png";
 
 using config::main_window_label;

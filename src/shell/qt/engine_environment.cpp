@@ -6,6 +6,8 @@
 
 #include "platform/environment.h"
 #include "platform/graphics.h"
+#include "platform/processors.h"
+#include "shell/engine_settings.h"
 
 namespace ordovan::shell::qt {
 
@@ -42,6 +44,12 @@ bool composes_in_software() {
 void choose_engine_environment(std::string_view localhost_address) {
     // Quoted whole: the engine splits the variable at spaces outside quotes.
     add_engine_switch(fmt::format("\"--host-resolver-rules=MAP localhost {}\"", localhost_address));
+    if (!platform::environment_variable(engine_switches)
+             .value_or("")
+             .contains("--num-raster-threads")) {
+        add_engine_switch(fmt::format("--num-raster-threads={}",
+                                      raster_threads(platform::usable_processors())));
+    }
     // Composing in software, the engine still makes a GL context at start, which loads Mesa and
     // compiles its shaders on the processor for nothing.
     if (composes_in_software() && !platform::environment_variable(x11_gl)) {

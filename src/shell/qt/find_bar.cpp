@@ -70,9 +70,6 @@ FindBar::FindBar(ShellWindow& window)
     connect(window.page(), &QWebEnginePage::findTextFinished, this, &FindBar::show_result);
     field_->installEventFilter(this);
     view_->installEventFilter(this);
-    bind_keys(window, PageKey::find, [this] { open(); });
-    bind_keys(window, PageKey::find_next, [this] { find(false); });
-    bind_keys(window, PageKey::find_previous, [this] { find(true); });
     hide();
 }
 
@@ -145,8 +142,21 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+namespace {
+
+// The window's bar, made the first time it is asked for: most windows never show one, and its
+// field looks up the icon theme as it is made.
+FindBar& find_bar_of(ShellWindow& window) {
+    if (auto* bar = window.findChild<FindBar*>(QString(), Qt::FindDirectChildrenOnly)) return *bar;
+    return *new FindBar(window);
+}
+
+}  // namespace
+
 void attach_find_bar(ShellWindow& window) {
-    new FindBar(window);
+    bind_keys(window, PageKey::find, [&window] { find_bar_of(window).open(); });
+    bind_keys(window, PageKey::find_next, [&window] { find_bar_of(window).find(false); });
+    bind_keys(window, PageKey::find_previous, [&window] { find_bar_of(window).find(true); });
 }
 
 }  // namespace ordovan::shell::qt

@@ -41,6 +41,7 @@ private:
     QLabel* count_;
 };
 
+// The find keys of the window; the bar itself is made when they are first pressed.
 void attach_find_bar(ShellWindow& window);
 
 }  // namespace ordovan::shell::qt
