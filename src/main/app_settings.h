@@ -22,9 +22,15 @@ inline constexpr std::array<std::string_view, 7> bundle_icons{
     "icons/32x32.png",   "icons/128x128.png", "icons/128x128@2x.png", "icons/256x256.png",
     "icons/512x512.png", "icons/icon.ico",    "icons/icon.png",
 };
-// The first of them, which the windows get at start-up: what X11 takes from Qt (up to 128 px).
-// The larger ones, and the many sizes of the .ico, come once the start-up is over.
-inline constexpr std::size_t start_up_icons = 2;
+// Those of the bundle icons that the window system takes for a window: Windows its .ico (the
+// small and large sizes of every scale), X11 the sizes up to 128 pixels. Decoding the others
+// would only hold the first windows back.
+#ifdef _WIN32
+inline constexpr std::array<std::string_view, 1> window_icons{"icons/icon.ico"};
+#else
+inline constexpr std::array<std::string_view, 2> window_icons{"icons/32x32.png",
+                                                              "icons/128x128.png"};
+#endif
 inline constexpr std::string_view tray_icon = "icons/icon.png";
 
 using config::main_window_label;

@@ -85,8 +85,7 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
     definition.identifier = app_identifier;
     definition.description = app_description;
     definition.organization = app_organization;
-    definition.icons.assign(bundle_icons.begin(), bundle_icons.end());
-    definition.start_up_icons = start_up_icons;
+    definition.icons.assign(window_icons.begin(), window_icons.end());
     definition.tray_icon = tray_icon;
     // The module tests of the menu build are what first reads the add-ons.
     definition.menu = menu::build_main_menu(config_.language);

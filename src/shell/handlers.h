@@ -139,9 +139,7 @@ struct AppDefinition {
     std::string description;
     std::string organization;
     // The application's icon in its sizes, among the embedded icons: every window shows it.
-    // The first `start_up_icons` are set at start-up, the whole list once it is over.
     std::vector<std::string> icons;
-    std::size_t start_up_icons = 0;
     std::string tray_icon;  // an image among the embedded icons
     std::vector<TrayMenuItem> tray_menu;
     DownloadTexts download_texts;

@@ -4,8 +4,6 @@
 #include <QIcon>
 #include <QString>
 
-#include <algorithm>
-
 #ifdef _WIN32
 #include <shobjidl.h>
 #include <string>
@@ -14,19 +12,6 @@
 #include "shell/qt/qt_text.h"
 
 namespace ordovan::shell::qt {
-
-namespace {
-
-// The application's icon, of the first `count` files, for every window.
-void set_icon(const std::vector<std::string>& files, std::size_t count) {
-    QIcon icon;
-    for (std::size_t at = 0; at < count; ++at) {
-        icon.addFile(QStringLiteral(":/ordovan/") + to_qstring(files[at]));
-    }
-    QApplication::setWindowIcon(icon);
-}
-
-}  // namespace
 
 void apply_app_identity(const AppDefinition& definition) {
     // On X11 the application name is the class of every window (WM_CLASS), so the desktop
@@ -41,12 +26,11 @@ void apply_app_identity(const AppDefinition& definition) {
     const std::wstring identifier = to_qstring(definition.identifier).toStdWString();
     SetCurrentProcessExplicitAppUserModelID(identifier.c_str());
 #endif
-    set_icon(definition.icons, std::min(definition.start_up_icons, definition.icons.size()));
-}
-
-void apply_every_icon_size(const AppDefinition& definition) {
-    if (definition.start_up_icons >= definition.icons.size()) return;
-    set_icon(definition.icons, definition.icons.size());
+    QIcon icon;
+    for (const std::string& file : definition.icons) {
+        icon.addFile(QStringLiteral(":/ordovan/") + to_qstring(file));
+    }
+    QApplication::setWindowIcon(icon);
 }
 
 }  // namespace ordovan::shell::qt

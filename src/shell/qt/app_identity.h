@@ -6,12 +6,8 @@
 
 namespace ordovan::shell::qt {
 
-// Applies the definition's identity to the running application, with the icon's start-up
-// sizes; call it before the first window exists, since the window system reads the class when
-// a window is created.
+// Applies the definition's identity to the running application; call it before the first
+// window exists, since the window system reads the class when a window is created.
 void apply_app_identity(const AppDefinition& definition);
-
-// Gives every window the icon in all its sizes; once the start-up is over.
-void apply_every_icon_size(const AppDefinition& definition);
 
 }  // namespace ordovan::shell::qt

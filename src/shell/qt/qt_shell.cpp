@@ -64,8 +64,6 @@ const char* status_text(QWebEnginePage::RenderProcessTerminationStatus status) {
 
 // How long the web engine may take to write pages' data after a quit.
 constexpr std::chrono::seconds engine_flush_bound{3};
-// When the windows get the icon's larger sizes.
-constexpr std::chrono::seconds larger_icons_after{2};
 
 // Qt's own folder for a named profile (<data>/<organisation>/<application>/QtWebEngine/<name>),
 // emptied of the preferences file the engine writes there, and removed with its parents as far
@@ -501,10 +499,6 @@ std::expected<void, std::string> QtShell::start() {
         start_up_step("shell: setup_done");
     }
     starting_up_ = false;
-    // The icon's larger sizes once the start-up's windows are up: decoding them (a .ico holds
-    // many) would otherwise hold the first frames back.
-    QTimer::singleShot(larger_icons_after, system_listeners_.get(),
-                       [this] { apply_every_icon_size(definition_); });
     const bool any_shown = std::ranges::any_of(windows_, [](const auto& entry) {
         return !entry.first.isNull() && entry.first->isVisible();
     });
