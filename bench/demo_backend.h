@@ -2,11 +2,15 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 #include <httplib.h>
 
+#include "config/backend_endpoint.h"
+
 inline bool demo_backend_ready() {
-    httplib::Client client("127.0.0.1", 8001);
+    httplib::Client client(std::string(ordovan::config::backend_host),
+                           ordovan::config::backend_port);
     client.set_connection_timeout(std::chrono::milliseconds(200));
     auto reply = client.Get("/api/ready");
     return reply && reply->status == 200;

@@ -27,6 +27,7 @@
 
 #include <httplib.h>
 
+#include "config/backend_endpoint.h"
 #include "platform/graphics.h"
 #include "platform/json.h"
 #include "platform/paths.h"
@@ -107,7 +108,8 @@ QWebEngineView* frameless_view(QWebEngineProfile* profile, QSize size) {
 enum class Poll { ready, refused, not_ready };
 
 Poll poll_ready(std::chrono::milliseconds connect_timeout) {
-    httplib::Client client("127.0.0.1", 8001);
+    httplib::Client client(std::string(ordovan::config::backend_host),
+                           ordovan::config::backend_port);
     client.set_connection_timeout(connect_timeout);
     client.set_read_timeout(800ms);
     const auto reply = client.Get("/api/ready");

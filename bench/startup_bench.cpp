@@ -35,6 +35,7 @@
 
 #include <fmt/format.h>
 
+#include "config/backend_endpoint.h"
 #include "demo_backend.h"
 #include "platform/graphics.h"
 #include "platform/port_listeners.h"
@@ -50,7 +51,6 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // The shell waits 200 ms on purpose before it navigates the main window.
 constexpr double fixed_wait_before_navigation_ms = 200;
 constexpr int ready_delay_ms = 2000;
-constexpr int backend_port = 8001;
 
 // The pages' own backgrounds: the splash page's (edition "ordovan"), and the interface's where
 // its body shows, at the left edge of the main window. The web engine's blank frame of a
@@ -140,7 +140,7 @@ TreeMemory memory_without_backend(platform::ProcessId root) {
 }
 
 void wait_until_port_free() {
-    while (!platform::loopback_port_holders(backend_port)
+    while (!platform::loopback_port_holders(config::backend_port)
                 .value_or(std::vector<platform::PortHolder>{})
                 .empty()) {
         QThread::msleep(5);

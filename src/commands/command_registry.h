@@ -10,6 +10,7 @@
 
 #include "commands/app_state.h"
 #include "config/app_config.h"
+#include "config/backend_endpoint.h"
 #include "editions/edition.h"
 #include "platform/arguments.h"
 #include "platform/json.h"
@@ -36,8 +37,8 @@ struct CommandContext {
     std::filesystem::path ui_state_file;
     const editions::EditionManifest& edition;
     // Where the backend's local API answers.
-    std::string backend_host = "127.0.0.1";
-    int backend_port = 8001;
+    std::string backend_host{config::backend_host};
+    int backend_port = config::backend_port;
     // What every request that carries the token or the user's data is checked against; none in
     // tests whose backend is a server of their own.
     platform::BackendChecks backend_checks;

@@ -8,14 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "config/backend_endpoint.h"
 #include "platform/json.h"
 #include "platform/port_listeners.h"
 
 namespace ordovan::commands {
 
 struct LocalApi {
-    std::string host = "127.0.0.1";
-    int port = 8001;
+    std::string host{config::backend_host};
+    int port = config::backend_port;
     std::string token;  // sent only in the X-Ordovan-Token header of these requests
     // How long the relays other than get_pending_authorizations wait for a reply.
     std::chrono::milliseconds reply_time_limit = std::chrono::seconds(30);

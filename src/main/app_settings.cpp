@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "config/backend_endpoint.h"
 #include "platform/ascii_case.h"
 
 namespace ordovan::main {
@@ -15,7 +16,11 @@ bool granted_window(std::string_view window_label) {
 
 std::vector<std::string> granted_origins(std::string_view window_label) {
     if (!granted_window(window_label)) return {};
-    return {fmt::format("{}://{}:{}", granted_scheme, granted_host, granted_port)};
+    return {config::backend_origin()};
+}
+
+std::string interface_url() {
+    return config::backend_page("/");
 }
 
 std::string spelling_language(std::string_view language) {
@@ -33,8 +38,8 @@ bool channel_granted(std::string_view scheme, std::string_view host, int port,
     if (scheme == shell::embedded_scheme) {
         return host == shell::embedded_pages_host && shows_embedded_pages(window_label);
     }
-    return scheme == granted_scheme && host == granted_host && port == granted_port &&
-           granted_window(window_label);
+    return scheme == config::backend_pages_scheme && host == config::backend_pages_host &&
+           port == config::backend_port && granted_window(window_label);
 }
 
 std::string notice_page(std::string_view edition_id) {
@@ -58,12 +63,11 @@ shell::WindowSpec main_window_spec() {
 }
 
 std::string policy_with_nonce(std::string_view nonce) {
-    std::string policy(content_security_policy);
-    for (const std::string_view directive : {"script-src", "style-src 'self'"}) {
-        const auto at = policy.find(directive);
-        policy.insert(at + directive.size(), fmt::format(" 'nonce-{}'", nonce));
-    }
-    return policy;
+    return fmt::format(
+        "default-src 'self'; script-src 'nonce-{0}'; style-src 'self' 'nonce-{0}' 'unsafe-inline'; "
+        "img-src 'self' data: blob: {1}; connect-src 'self' {1} ws://{2}:{3}; "
+        "font-src 'self' data:",
+        nonce, config::backend_origin(), config::backend_pages_host, config::backend_port);
 }
 
 std::string prepare_embedded_page(std::string_view html, std::string_view nonce) {

@@ -37,24 +37,14 @@ using config::main_window_label;
 using config::splash_window_label;
 inline constexpr std::string_view placeholder_page = "index.html";
 
-// The embedded pages' own policy: scripts and styles of the page itself, each inline element
-// carrying the load's nonce; nothing a page could add runs.
-inline constexpr std::string_view content_security_policy =
-    "default-src 'self'; script-src; style-src 'self' 'unsafe-inline'; img-src 'self' data: "
-    "blob: http://localhost:8001; connect-src 'self' http://localhost:8001 ws://localhost:8001; "
-    "font-src 'self' data:";
-
-// Remote pages may use the command channel only from this origin (the backend's interface),
-// and only in these windows.
-inline constexpr std::string_view granted_scheme = "http";
-inline constexpr std::string_view granted_host = "localhost";
-inline constexpr int granted_port = 8001;
+// Remote pages may use the command channel only from the backend's origin, and only in these
+// windows.
 inline constexpr std::array<std::string_view, 5> granted_windows{
     "main", "panneau-1", "panneau-2", "panneau-3", "panneau-4",
 };
 
 // The backend's interface, loaded into the main window once the backend is ready.
-inline constexpr std::string_view interface_url = "http://localhost:8001/";
+std::string interface_url();
 
 // The notice page of the edition (see shell/notice.h).
 std::string notice_page(std::string_view edition_id);
@@ -84,7 +74,8 @@ shell::WindowSpec main_window_spec();
 // The placeholder in every embedded page that receives this load's nonce.
 inline constexpr std::string_view nonce_placeholder = "__ORDOVAN_NONCE__";
 
-// The policy with the nonce allowed for inline scripts and styles.
+// The embedded pages' own policy, with the load's nonce: scripts and styles of the page itself,
+// each inline element carrying the nonce; nothing a page could add runs.
 std::string policy_with_nonce(std::string_view nonce);
 
 // The page as served: its nonce placeholders filled and the policy placed first in <head>.

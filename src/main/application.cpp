@@ -4,6 +4,7 @@
 
 #include "commands/command_registry.h"
 #include "commands/security_token.h"
+#include "config/backend_endpoint.h"
 #include "config/ui_state.h"
 #include "config/web_data.h"
 #include "editions/edition.h"
@@ -94,7 +95,7 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
     definition.download_texts = shell::downloads::download_texts(
         config_.language, editions::current_edition().display_name);
     definition.main_window = main_window_spec();
-    definition.interface_url = interface_url;
+    definition.interface_url = interface_url();
     definition.fallback_page = placeholder_page;
     definition.channel_granted = {channel_granted, granted_origins};
     definition.developer_tools = developer_tools_requested(
@@ -213,7 +214,7 @@ void Application::start_backend_thread(const std::function<void(BackendThreadInp
 
 bool Application::backend_may_serve(shell::Shell& shell, std::string_view window_label,
                                     std::string_view url) {
-    auto ours = check_backend_holds_port(*backend_, granted_port);
+    auto ours = check_backend_holds_port(*backend_, config::backend_port);
     if (ours) return true;
     print_out("[Security] Interface non chargée dans {} : {}", window_label, ours.error());
     if (auto window = shell.find_window(window_label)) {

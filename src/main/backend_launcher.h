@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "config/backend_endpoint.h"
 #include "main/app_settings.h"
 #include "main/application.h"
 #include "main/backend_files.h"
@@ -33,9 +34,9 @@ struct LaunchTimings {
 
 // Where the backend answers, and the address of its interface.
 struct BackendEndpoint {
-    std::string host = "127.0.0.1";
-    int port = 8001;
-    std::string interface_url{main::interface_url};
+    std::string host{config::backend_host};
+    int port = config::backend_port;
+    std::string interface_url = main::interface_url();
 };
 
 struct LauncherSettings {

@@ -1,5 +1,6 @@
 // The ordovan program: the instance claim, the start-up of the shell's logic, then the
 // desktop shell on Qt.
+#include "config/backend_endpoint.h"
 #include "echelle/startup_fit.h"
 #include "editions/edition.h"
 #include "main/application.h"
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     // started from.
     platform::attach_to_parent_console();
     // Then, while no thread runs: the environment the engine will read.
-    shell::qt::choose_engine_environment(main::BackendEndpoint{}.host);
+    shell::qt::choose_engine_environment(config::backend_host);
     const std::string appdata_subdir =
         editions::read_edition_quietly(platform::executable_folder()).appdata_subdir;
     main::start_run_logs(appdata_subdir);

@@ -6,13 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "config/backend_endpoint.h"
 #include "platform/port_listeners.h"
 
 namespace ordovan::ombrel {
 
 struct DavazEndpoint {
-    std::string host = "127.0.0.1";
-    int port = 8001;
+    std::string host{config::backend_host};
+    int port = config::backend_port;
     // For the whole request, from connecting to the reply's last byte.
     std::chrono::milliseconds time_limit = std::chrono::seconds(600);
     // The model goes out only once these pass.

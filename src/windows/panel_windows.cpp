@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "config/backend_endpoint.h"
 #include "config/product.h"
 #include "platform/percent_encoding.h"
 
@@ -120,13 +121,17 @@ std::expected<void, std::string> check_url(std::string_view address) {
     return {};
 }
 
+std::string panel_page_address() {
+    return config::backend_page("/static/panneau_detache.html");
+}
+
 std::string unknown_window(std::string_view label) {
     return fmt::format("Fenetre inconnue : {}", label);
 }
 
 std::expected<std::string, std::string> open_panel_window(
     shell::Shell& shell, std::span<const std::string> panel_ids,
-    const std::optional<platform::Geometry>& geometry, std::string_view page_address) {
+    const std::optional<platform::Geometry>& geometry, const std::string& page_address) {
     if (panel_ids.empty()) return std::unexpected("Aucun panneau demande");
     const auto slot = std::ranges::find_if(
         panel_slots, [&](std::string_view label) { return shell.find_window(label) == nullptr; });

@@ -21,8 +21,7 @@ inline constexpr std::array<std::string_view, 4> panel_slots{"panneau-1", "panne
                                                              "panneau-4"};
 
 // The backend's page for detached panels; its query key `p` lists the panels.
-inline constexpr std::string_view panel_page_address =
-    "http://localhost:8001/static/panneau_detache.html";
+std::string panel_page_address();
 
 bool is_panel_slot(std::string_view label);
 
@@ -55,7 +54,7 @@ std::string unknown_window(std::string_view label);
 std::expected<std::string, std::string> open_panel_window(
     shell::Shell& shell, std::span<const std::string> panel_ids,
     const std::optional<platform::Geometry>& geometry,
-    std::string_view page_address = panel_page_address);
+    const std::string& page_address = panel_page_address());
 
 // Closing a label that has no window succeeds.
 std::expected<void, std::string> close_window(shell::Shell& shell, std::string_view label);
