@@ -33,30 +33,6 @@ struct RelayError {
     std::string text;
 };
 
-std::string failure_text(platform::HttpFailure::Kind kind) {
-    using Kind = platform::HttpFailure::Kind;
-    switch (kind) {
-        case Kind::no_connection:
-            return "connection refused or timed out";
-        case Kind::send_failed:
-            return "the request could not be sent";
-        case Kind::timed_out:
-            return "no complete reply before the read time-out";
-        case Kind::read_failed:
-            return "the reply was cut short";
-        case Kind::too_large:
-            return fmt::format("the reply is larger than the limit of {} bytes",
-                               max_relay_reply_size);
-        case Kind::peer_refused:
-            return "the connection did not reach the backend";
-    }
-    return "the reply was cut short";
-}
-
-std::string url_of(const LocalApi& api, std::string_view path) {
-    return fmt::format("http://{}:{}{}", api.host, api.port, path);
-}
-
 std::string_view reason_phrase(int status) {
     switch (status) {
         case 400:
@@ -122,19 +98,18 @@ std::expected<Json, RelayError> send(const LocalApi& api, const Request& request
     if (!reply && reply.error().kind == platform::HttpFailure::Kind::peer_refused) {
         return std::unexpected(RelayError{false, reply.error().refusal});
     }
-    const std::string url = url_of(api, request.path);
     const int answered_status = reply ? reply->status : reply.error().status.value_or(0);
     if (answered_status >= 400) {
         return std::unexpected(
-            RelayError{true, fmt::format("{} for url ({})", status_text(answered_status), url)});
+            RelayError{true, fmt::format("{} for url ({})", status_text(answered_status),
+                                         platform::request_url(sent))});
     }
     if (!reply) {
         // Headers with a success status but no whole body: an unreadable reply, not a silent
         // backend.
         const bool unreadable = reply.error().status.has_value();
         return std::unexpected(
-            RelayError{!unreadable, fmt::format("error sending request for url ({}): {}", url,
-                                                failure_text(reply.error().kind))});
+            RelayError{!unreadable, platform::failure_text(sent, reply.error())});
     }
     auto json = platform::parse_json_strict(reply->body);
     if (!json) return std::unexpected(RelayError{false, json.error()});

@@ -11,23 +11,6 @@ namespace {
 
 constexpr const char* run_path = "/api/nexus/ombrel/run";
 
-std::string failure_text(platform::HttpFailure::Kind kind) {
-    using Kind = platform::HttpFailure::Kind;
-    switch (kind) {
-        case Kind::no_connection:
-            return "connection refused or timed out";
-        case Kind::send_failed:
-            return "the request could not be sent";
-        case Kind::timed_out:
-            return "no complete reply before the time limit";
-        case Kind::read_failed:
-        case Kind::too_large:
-        case Kind::peer_refused:
-            return "the reply was cut short";
-    }
-    return "the reply was cut short";
-}
-
 }  // namespace
 
 std::expected<RunStep, std::string> run_on_davaz(const DavazEndpoint& endpoint,
@@ -38,7 +21,7 @@ std::expected<RunStep, std::string> run_on_davaz(const DavazEndpoint& endpoint,
         }
     }
     const auto limit = endpoint.time_limit;
-    const auto reply = platform::send_http_request({
+    const platform::HttpRequest request{
         .host = endpoint.host,
         .port = endpoint.port,
         .method = "POST",
@@ -47,14 +30,11 @@ std::expected<RunStep, std::string> run_on_davaz(const DavazEndpoint& endpoint,
         .content_type = "application/json",
         .limits = {limit, limit, limit, limit},
         .check_peer = endpoint.checks.connected,
-    });
-    if (!reply && reply.error().kind == platform::HttpFailure::Kind::peer_refused) {
-        return std::unexpected("Davaz est injoignable : " + reply.error().refusal);
-    }
+    };
+    const auto reply = platform::send_http_request(request);
     if (!reply) {
-        return std::unexpected(fmt::format(
-            "Davaz est injoignable : error sending request for url (http://{}:{}{}): {}",
-            endpoint.host, endpoint.port, run_path, failure_text(reply.error().kind)));
+        return std::unexpected("Davaz est injoignable : " +
+                               platform::failure_text(request, reply.error()));
     }
     const bool readable = platform::is_valid_utf8(reply->body);
     if (reply->status < 400) {

@@ -241,6 +241,36 @@ private:
 
 }  // namespace
 
+std::string request_url(const HttpRequest& request) {
+    return fmt::format("http://{}:{}{}", request.host, request.port, request.path);
+}
+
+std::string failure_text(const HttpRequest& request, const HttpFailure& failure) {
+    const auto with_url = [&request](std::string_view reason) {
+        return fmt::format("error sending request for url ({}): {}", request_url(request), reason);
+    };
+    switch (failure.kind) {
+        case Kind::no_connection:
+            return with_url("connection refused or timed out");
+        case Kind::send_failed:
+            return with_url("the request could not be sent");
+        case Kind::timed_out: {
+            const bool one_deadline =
+                request.limits.total && *request.limits.total <= request.limits.read;
+            return with_url(one_deadline ? "no complete reply before the time limit"
+                                         : "no complete reply before the read time-out");
+        }
+        case Kind::read_failed:
+            return with_url("the reply was cut short");
+        case Kind::too_large:
+            return with_url(fmt::format("the reply is larger than the limit of {} bytes",
+                                        request.max_body_size));
+        case Kind::peer_refused:
+            return failure.refusal;
+    }
+    return with_url("the reply was cut short");
+}
+
 std::expected<HttpReply, HttpFailure> send_http_request(const HttpRequest& request) {
     auto socket =
         StreamSocket::connect(request.host, request.port, Clock::now() + request.limits.connect);

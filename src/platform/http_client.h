@@ -72,4 +72,13 @@ struct HttpFailure {
 
 std::expected<HttpReply, HttpFailure> send_http_request(const HttpRequest& request);
 
+// The request's address as the error texts name it: "http://HOST:PORT/PATH".
+std::string request_url(const HttpRequest& request);
+
+// The failure as the requests' error texts give it: "error sending request for url (URL):
+// REASON". A time-out is named after the request's bounds: the read time-out when each read had
+// a limit shorter than the whole request, the time limit when one deadline bounded it all. A
+// refused peer was sent nothing: its text is the check's reason alone.
+std::string failure_text(const HttpRequest& request, const HttpFailure& failure);
+
 }  // namespace ordovan::platform

@@ -187,5 +187,36 @@ TEST(HttpClient, RepliesThatNeverBecomeWhole) {
     }
 }
 
+// What the error texts of the relays and of Davaz say about each failure; a time-out by the
+// request's bounds.
+TEST(HttpClient, FailureTexts) {
+    HttpRequest per_read = request_to(8001);
+    per_read.limits = {2s, 2s, 2s, 4s};
+    per_read.max_body_size = 1024;
+    HttpRequest one_deadline = request_to(8001);
+    one_deadline.limits = {5s, 5s, 5s, 5s};
+    struct Case {
+        const HttpRequest& request;
+        HttpFailure failure;
+        std::string text;
+    };
+    const std::string url = "error sending request for url (http://127.0.0.1:8001/api/ready): ";
+    const Case cases[] = {
+        {per_read, {Kind::no_connection}, url + "connection refused or timed out"},
+        {per_read, {Kind::send_failed}, url + "the request could not be sent"},
+        {per_read, {Kind::timed_out}, url + "no complete reply before the read time-out"},
+        {one_deadline, {Kind::timed_out, 200}, url + "no complete reply before the time limit"},
+        {per_read, {Kind::read_failed, 200}, url + "the reply was cut short"},
+        {per_read,
+         {Kind::too_large, 200},
+         url + "the reply is larger than the limit of 1024 bytes"},
+        {per_read,
+         {Kind::peer_refused, {}, "le port 8001 est tenu par un autre"},
+         "le port 8001 est tenu par un autre"},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(failure_text(test.request, test.failure), test.text);
+}
+
 }  // namespace
 }  // namespace ordovan::platform
