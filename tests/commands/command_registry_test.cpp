@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -108,78 +109,14 @@ protected:
     }
 };
 
-// Every command of the product, in its order, and whether its body exists yet.
-struct ProductCommand {
-    std::string_view name;
-    Mode mode;
-    bool built;
-};
-
-constexpr ProductCommand product_commands[] = {
-    {"menu_conditions", Mode::immediate, true},
-    {"sync_panel_checks", Mode::immediate, true},
-    {"read_text_file", Mode::immediate, true},
-    {"write_text_file", Mode::immediate, true},
-    {"set_app_language", Mode::immediate, true},
-    {"get_app_language", Mode::immediate, true},
-    {"relaunch_app", Mode::immediate, true},
-    {"get_security_token", Mode::immediate, true},
-    {"get_pending_authorizations", Mode::relay, true},
-    {"resolve_authorization", Mode::relay, true},
-    {"get_api_access_config", Mode::relay, true},
-    {"set_api_access_mode", Mode::relay, true},
-    {"revoke_api_client", Mode::relay, true},
-    {"is_dev_mode", Mode::immediate, true},
-    {"list_known_editions", Mode::immediate, true},
-    {"switch_edition", Mode::immediate, true},
-    {"current_edition_info", Mode::immediate, true},
-    {"ombrel_info", Mode::task, true},
-    {"ombrel_verifier", Mode::task, true},
-    {"ombrel_executer", Mode::task, true},
-    {"ombrel_interrompre", Mode::task, true},
-    {"ombrel_formater", Mode::task, true},
-    {"ombrel_expliquer", Mode::task, true},
-    {"ombrel_epingler", Mode::immediate, true},
-    {"ombrel_bases", Mode::task, true},
-    {"phreeqc_chemin", Mode::immediate, true},
-    {"app_version", Mode::immediate, true},
-    {"get_minimize_to_tray", Mode::immediate, true},
-    {"set_minimize_to_tray", Mode::immediate, true},
-    {"get_close_behavior_asked", Mode::immediate, true},
-    {"set_close_behavior_asked", Mode::immediate, true},
-    {"reset_close_behavior_asked", Mode::immediate, true},
-    {"get_close_behavior", Mode::immediate, true},
-    {"set_close_behavior", Mode::immediate, true},
-    {"get_network_mode", Mode::immediate, true},
-    {"clear_local_cache", Mode::immediate, true},
-    {"fenetre_panneau_ouvrir", Mode::task, true},
-    {"fenetre_panneau_fermer", Mode::task, true},
-    {"fenetres_panneaux_lister", Mode::immediate, true},
-    {"fenetre_panneau_deplacer", Mode::task, true},
-    {"fenetre_panneau_geometrie", Mode::immediate, true},
-    {"ecrans_lister", Mode::immediate, true},
-    {"echelle_info", Mode::immediate, true},
-    {"echelle_definir", Mode::task, true},
-};
-
-TEST_F(Registry, TableHoldsTheBuiltCommandsInTheProductOrderWithTheirModes) {
-    std::vector<std::pair<std::string_view, Mode>> expected;
-    for (const ProductCommand& command : product_commands) {
-        if (command.built)
-            expected.emplace_back(command.name, command.mode);
-    }
-    std::vector<std::pair<std::string_view, Mode>> registered;
-    for (const CommandRow& row : command_table())
-        registered.emplace_back(row.name, row.mode);
-    EXPECT_EQ(registered, expected);
-}
-
-TEST_F(Registry, CommandsWithoutABodyYetAreNotFound) {
-    for (const ProductCommand& command : product_commands) {
-        if (command.built)
-            continue;
-        EXPECT_EQ(call(std::string(command.name), R"({"modules": [], "path": "x"})"),
-                  rejected(fmt::format("command {} not found", command.name)));
+// A name given twice would leave the later row out of reach, a row without a body would end
+// the process when called. The rows themselves, in order with their modes, are what the
+// generated command reference shows.
+TEST(RegistryTable, EachCommandHasANameOfItsOwnAndABody) {
+    std::set<std::string_view> names;
+    for (const CommandRow& row : command_table()) {
+        EXPECT_TRUE(names.insert(row.name).second) << row.name << " is given twice";
+        EXPECT_NE(row.body, nullptr) << row.name;
     }
 }
 
@@ -255,41 +192,68 @@ TEST_F(Registry, ExtraKeysAreIgnored) {
     EXPECT_EQ(call("get_close_behavior"), resolved(R"("zone")"));
 }
 
-TEST_F(Registry, CloseBehaviorRoundTrip) {
-    EXPECT_EQ(call("get_close_behavior"), resolved(R"("quitter")"));
-    EXPECT_EQ(call("set_close_behavior", R"({"mode": "zone"})"), resolved(R"("zone")"));
-    EXPECT_EQ(call("get_close_behavior"), resolved(R"("zone")"));
-    EXPECT_EQ(call("get_minimize_to_tray"), resolved("true"));
-    EXPECT_EQ(call("set_close_behavior", R"({"mode": "ailleurs"})"), resolved(R"("quitter")"));
-    EXPECT_EQ(call("get_close_behavior"), resolved(R"("quitter")"));
-    EXPECT_EQ(call("get_minimize_to_tray"), resolved("false"));
-}
-
-TEST_F(Registry, MinimizeToTrayRoundTripAndRefusedValueWritesNothing) {
-    EXPECT_EQ(call("set_minimize_to_tray", R"({"enabled": "yes"})").ok, false);
-    EXPECT_FALSE(fs::exists(data / "ui_state.json"));
-
-    EXPECT_EQ(call("get_minimize_to_tray"), resolved("false"));
-    EXPECT_EQ(call("set_minimize_to_tray", R"({"enabled": true})"), resolved("null"));
-    EXPECT_EQ(call("get_minimize_to_tray"), resolved("true"));
-    EXPECT_EQ(Json::parse(read_file(data / "ui_state.json"))["minimize_on_close"], true);
-    EXPECT_EQ(call("set_minimize_to_tray", R"({"enabled": false})"), resolved("null"));
-    EXPECT_EQ(call("get_minimize_to_tray"), resolved("false"));
-}
-
-TEST_F(Registry, CloseBehaviorAskedRoundTrip) {
-    EXPECT_EQ(call("get_close_behavior_asked"), resolved("false"));
-    EXPECT_EQ(call("set_close_behavior_asked", R"({"asked": true})"), resolved("null"));
-    EXPECT_EQ(call("get_close_behavior_asked"), resolved("true"));
-    EXPECT_EQ(call("reset_close_behavior_asked", R"({"asked": true})"), resolved("null"));
-    EXPECT_EQ(call("get_close_behavior_asked"), resolved("false"));
-}
-
-TEST_F(Registry, LanguageRoundTrip) {
-    EXPECT_EQ(call("get_app_language"), resolved(R"("fr")"));
-    EXPECT_EQ(call("set_app_language", R"({"language": "en"})"), resolved(R"("en")"));
-    EXPECT_EQ(call("get_app_language"), resolved(R"("en")"));
-    EXPECT_EQ(Json::parse(read_file(data / "config.json"))["language"], "en");
+// Each setting the page sets reads back as it was set, each from stores of its own; where the
+// step says, what the file then holds: the member `key` of `file`, or no file when `key` is
+// empty.
+TEST_F(Registry, SettingsReadBackAsTheyWereSet) {
+    struct Step {
+        std::string command;
+        std::string arguments = "null";
+        Answer answer;
+        std::string file = {};
+        std::string key = {};
+        Json stored = nullptr;
+    };
+    struct Case {
+        const char* setting;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"close behaviour",
+         {{"get_close_behavior", "null", resolved(R"("quitter")")},
+          {"set_close_behavior", R"({"mode": "zone"})", resolved(R"("zone")")},
+          {"get_close_behavior", "null", resolved(R"("zone")")},
+          {"get_minimize_to_tray", "null", resolved("true")},
+          {"set_close_behavior", R"({"mode": "ailleurs"})", resolved(R"("quitter")")},
+          {"get_close_behavior", "null", resolved(R"("quitter")")},
+          {"get_minimize_to_tray", "null", resolved("false")}}},
+        {"minimize to tray, a refused value writing nothing",
+         {{"set_minimize_to_tray", R"({"enabled": "yes"})",
+           rejected("invalid args `enabled` for command `set_minimize_to_tray`: "
+                    R"(invalid type: string "yes", expected a boolean)"),
+           "ui_state.json"},
+          {"get_minimize_to_tray", "null", resolved("false")},
+          {"set_minimize_to_tray", R"({"enabled": true})", resolved("null")},
+          {"get_minimize_to_tray", "null", resolved("true"), "ui_state.json", "minimize_on_close",
+           true},
+          {"set_minimize_to_tray", R"({"enabled": false})", resolved("null")},
+          {"get_minimize_to_tray", "null", resolved("false")}}},
+        {"close behaviour asked",
+         {{"get_close_behavior_asked", "null", resolved("false")},
+          {"set_close_behavior_asked", R"({"asked": true})", resolved("null")},
+          {"get_close_behavior_asked", "null", resolved("true")},
+          {"reset_close_behavior_asked", R"({"asked": true})", resolved("null")},
+          {"get_close_behavior_asked", "null", resolved("false")}}},
+        {"language",
+         {{"get_app_language", "null", resolved(R"("fr")")},
+          {"set_app_language", R"({"language": "en"})", resolved(R"("en")")},
+          {"get_app_language", "null", resolved(R"("en")"), "config.json", "language", "en"}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.setting);
+        // Only the language reaches the registry, and only its case reads it.
+        fs::remove_all(data);
+        for (const Step& step : test.steps) {
+            EXPECT_EQ(call(step.command, step.arguments), step.answer)
+                << step.command << " " << step.arguments;
+            if (step.file.empty()) continue;
+            if (step.key.empty()) {
+                EXPECT_FALSE(fs::exists(data / step.file)) << step.command;
+            } else {
+                EXPECT_EQ(Json::parse(read_file(data / step.file))[step.key], step.stored);
+            }
+        }
+    }
 }
 
 TEST_F(Registry, NetworkModeComesFromTheContextsStores) {
