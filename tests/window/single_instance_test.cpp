@@ -139,9 +139,14 @@ void request_close(const std::string& window) {
     event.type = atom("WM_PROTOCOLS");
     event.data.data32[0] = atom("WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection.get(), 0, event.window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(connection.get());
+    // Checked: the server has taken the event before the connection goes, which a request
+    // merely flushed before a disconnect does not promise.
+    std::unique_ptr<xcb_generic_error_t, decltype(&free)> error(
+        xcb_request_check(connection.get(),
+                          xcb_send_event_checked(connection.get(), 0, event.window,
+                                                 XCB_EVENT_MASK_NO_EVENT,
+                                                 reinterpret_cast<const char*>(&event))),
+        free);
 }
 
 // A later launch ends at once with one line, having written and started nothing.
