@@ -187,6 +187,12 @@ private:
     std::unique_ptr<QDBusConnection> accessibility_bus_;
 };
 
+// A key typed on the keyboard, into the window that has the focus.
+void type_key(const std::string& key) {
+    auto typed = platform::Process::start({.program = "xdotool", .arguments = {"key", key}});
+    if (typed) (void)typed->wait();
+}
+
 std::optional<Node> find(const std::vector<Node>& nodes, std::string_view role,
                          std::string_view name) {
     for (const Node& node : nodes) {
@@ -235,7 +241,7 @@ TEST(ScreenReader, ReadsTheInterfaceTheWindowsAndTheFindBar) {
     // The find bar, named in the configured language.
     auto key = platform::Process::start(
         {.program = "xdotool",
-         .arguments = {"search", "--name", "^Ordovan$", "windowfocus", "--sync", "key",
+         .arguments = {"search", "--onlyvisible", "--name", "^Ordovan$", "windowfocus", "--sync", "key",
                        "ctrl+f"}});
     if (key) (void)key->wait();
     ASSERT_TRUE(eventually([&] {
@@ -250,9 +256,10 @@ TEST(ScreenReader, ReadsTheInterfaceTheWindowsAndTheFindBar) {
     // A button of the page reached through the accessibility interface and pressed as a screen
     // reader's user does: given the focus, then Enter. A panel opens, and says which panels it
     // holds.
+    // Escape first: it closes the find bar and gives the keys back to the page.
+    type_key("Escape");
     ASSERT_TRUE(buses.act(*open, QStringLiteral("SetFocus")));
-    auto enter = platform::Process::start({.program = "xdotool", .arguments = {"key", "Return"}});
-    if (enter) (void)enter->wait();
+    type_key("Return");
     ASSERT_TRUE(eventually([&] {
         windows = buses.children_of(shell->reference);
         return std::ranges::any_of(windows, [](const Node& window) {
