@@ -11,26 +11,11 @@
 
 #include <cerrno>
 
+#include "platform/posix/unique_fd.h"
+
 namespace ordovan::platform::posix {
 
 namespace {
-
-// A descriptor closed at the end of the scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 // The decimal digits of `number` written to end just before `end`; where they start.
 char* digits_before(char* end, unsigned long long number) {
@@ -41,7 +26,7 @@ char* digits_before(char* end, unsigned long long number) {
     return end;
 }
 
-Descriptor open_process(pid_t id) {
+UniqueFd open_process(pid_t id) {
     char path[32] = "/proc/";
     char digits[24];
     char* const digits_end = digits + sizeof digits;
@@ -50,7 +35,7 @@ Descriptor open_process(pid_t id) {
     while (from != digits_end)
         *to++ = *from++;
     *to = '\0';
-    return Descriptor(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return UniqueFd(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 ssize_t read_some(int fd, char* buffer, std::size_t size) {
@@ -70,7 +55,7 @@ struct Status {
 // ppid ..." with the start time the 22nd field; the name may hold spaces and parentheses, the
 // fields follow its last ')'.
 bool read_status(int folder, Status& status) {
-    const Descriptor file(::openat(folder, "stat", O_RDONLY | O_CLOEXEC));
+    const UniqueFd file(::openat(folder, "stat", O_RDONLY | O_CLOEXEC));
     if (!file) return false;
     char text[1024];
     std::size_t size = 0;
@@ -131,7 +116,7 @@ void for_each_child(int thread_children, Each&& each) {
 }  // namespace
 
 void Descendants::follow(pid_t root) {
-    const Descriptor folder = open_process(root);
+    const UniqueFd folder = open_process(root);
     Status status{};
     if (folder && read_status(folder.get(), status) && !knows(root)) add(root, status.start);
 }
@@ -140,7 +125,7 @@ bool Descendants::scan() {
     bool found = false;
     // Children found on the way are added at the end and scanned in the same pass.
     for (std::size_t i = 0; i < count_;) {
-        const Descriptor folder = open_process(seen_[i].id);
+        const UniqueFd folder = open_process(seen_[i].id);
         if (!folder || !still_the_one(folder.get(), seen_[i].start)) {
             seen_[i] = seen_[--count_];
             continue;
@@ -153,7 +138,7 @@ bool Descendants::scan() {
 
 void Descendants::signal_all(int signal) const {
     for (std::size_t i = 0; i < count_; ++i) {
-        const Descriptor folder = open_process(seen_[i].id);
+        const UniqueFd folder = open_process(seen_[i].id);
         // The open folder names that very process: the signal cannot reach one that took its id
         // after the check.
         if (folder && still_the_one(folder.get(), seen_[i].start)) {
@@ -177,7 +162,7 @@ bool Descendants::add(pid_t id, unsigned long long start) {
 }
 
 bool Descendants::take_children(int folder, pid_t parent) {
-    const Descriptor tasks(::openat(folder, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd tasks(::openat(folder, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!tasks) return false;
     bool found = false;
     alignas(dirent64) char entries[4096];
@@ -194,13 +179,13 @@ bool Descendants::take_children(int folder, pid_t parent) {
             for (const char* c = "/children"; *c != '\0'; ++c)
                 path[length++] = *c;
             path[length] = '\0';
-            const Descriptor children(::openat(tasks.get(), path, O_RDONLY | O_CLOEXEC));
+            const UniqueFd children(::openat(tasks.get(), path, O_RDONLY | O_CLOEXEC));
             if (!children) continue;
             for_each_child(children.get(), [&](pid_t child) {
                 if (knows(child)) return;
                 // Still the child of this parent, so the id read from the list was not taken
                 // by a stranger meanwhile.
-                const Descriptor child_folder = open_process(child);
+                const UniqueFd child_folder = open_process(child);
                 Status status{};
                 if (child_folder && read_status(child_folder.get(), status) &&
                     status.parent == parent && add(child, status.start)) {

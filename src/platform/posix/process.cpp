@@ -29,6 +29,7 @@
 #include "platform/output_lines.h"
 #include "platform/paths.h"
 #include "platform/posix/child_guardian.h"
+#include "platform/posix/unique_fd.h"
 
 extern char** environ;
 
@@ -36,35 +37,11 @@ namespace ordovan::platform {
 
 namespace {
 
+using posix::UniqueFd;
+
 std::string system_message(int error) {
     return std::generic_category().message(error);
 }
-
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset() {
-        // close() is not retried on EINTR: on Linux the descriptor is released either way.
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 struct Pipe {
     UniqueFd reader;
