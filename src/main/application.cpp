@@ -1,7 +1,5 @@
 #include "main/application.h"
 
-#include <thread>
-
 #include "commands/command_registry.h"
 #include "commands/security_token.h"
 #include "config/backend_endpoint.h"
@@ -119,10 +117,7 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
         }
         commands::CommandContext context{shell, *state_, config_stores_, ui_state_file_,
                                          editions::current_edition()};
-        context.backend_checks = backend_checks(*backend_);
-        context.backend_checks.before_connecting = [supervision = supervision_] {
-            return supervision->available();
-        };
+        context.backend_checks = backend_.request_checks();
         commands::dispatch_command(std::move(context), std::move(call), std::move(reply));
     };
     const Lifecycle lifecycle{ui_state_file_, [this] { stop_own_backend(); }};
@@ -150,8 +145,8 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
     const UnresponsiveTexts unresponsive = unresponsive_texts(config_.language);
     definition.texts = {unresponsive.message, unresponsive.wait, unresponsive.reload,
                         session_ending_text(config_.language), find_bar_texts(config_.language)};
-    definition.handlers.restart_backend = [supervision = supervision_](shell::Shell&) {
-        return supervision->request_restart();
+    definition.handlers.restart_backend = [this](shell::Shell&) {
+        return backend_.request_restart();
     };
     definition.handlers.page_process_ended = [this](shell::Shell& shell,
                                                     const shell::PageProcessEnd& end) {
@@ -161,10 +156,8 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
                                               std::string_view url) {
         return backend_may_serve(shell, label, url);
     };
-    definition.handlers.backend_answers = [this] {
-        return supervision_->available().has_value() && running_backend_id(*backend_).has_value();
-    };
-    start_backend_thread(attachments.backend_thread);
+    definition.handlers.backend_answers = [this] { return backend_.answers(); };
+    start_backend(attachments.backend);
     definition.handlers.setup = [this, attachments = std::move(attachments)](shell::Shell& shell) {
         return setup(shell, attachments);
     };
@@ -188,7 +181,7 @@ std::expected<void, std::string> Application::setup(shell::Shell& shell,
     }
 
     if (!token_) return std::unexpected("security token: " + token_.error());
-    start_backend_thread(attachments.backend_thread);
+    start_backend(attachments.backend);
     state_ = std::make_unique<commands::AppState>(
         std::move(*token_), arguments_,
         commands::RunEnding{[this] { stop_own_backend(); },
@@ -204,32 +197,29 @@ std::expected<void, std::string> Application::setup(shell::Shell& shell,
     return {};
 }
 
-void Application::start_backend_thread(const std::function<void(BackendThreadInputs)>& body) {
-    if (!body || !token_ || std::exchange(backend_thread_started_, true)) return;
-    std::thread(body, BackendThreadInputs{start_up_windows_.get_future().share(), token_->value(),
-                                          config_.language, config_.network_mode, backend_.get(),
-                                          supervision_})
-        .detach();
+void Application::start_backend(const std::optional<LauncherSettings>& settings) {
+    if (!settings || !token_) return;
+    backend_.start(*settings,
+                   {windows_for_backend_, token_->value(), config_.language, config_.network_mode});
 }
 
 bool Application::backend_may_serve(shell::Shell& shell, std::string_view window_label,
                                     std::string_view url) {
-    auto ours = check_backend_holds_port(*backend_, config::backend_port);
+    auto ours = check_backend_holds_port(backend_.process(), config::backend_port);
     if (ours) return true;
     print_out("[Security] Interface non chargée dans {} : {}", window_label, ours.error());
     if (auto window = shell.find_window(window_label)) {
         // Once the shell gave up on the backend, the window keeps offering to start it again.
-        const bool given_up = supervision_->state() == BackendSupervision::State::down;
         const shell::Notice notice =
-            given_up ? backend_stopped_notice(config_.language, std::nullopt, last_backend_lines())
-                     : port_taken_notice(config_.language, ours.error(), std::string(url));
+            backend_.given_up()
+                ? backend_stopped_notice(config_.language, std::nullopt, last_backend_lines())
+                : port_taken_notice(config_.language, ours.error(), std::string(url));
         (void)window->load(shell::notice_url(notice_page(editions::current_edition().id), notice));
     }
     return false;
 }
 
 void Application::stop_own_backend() {
-    stop_supervising();
     ShutdownSettings settings = shutdown_settings();
     // Set-up hands the token over to the commands' state.
     if (state_) {
@@ -237,7 +227,7 @@ void Application::stop_own_backend() {
     } else if (token_) {
         settings.security_token = token_->value();
     }
-    stop_backend(*backend_, settings);
+    backend_.stop(settings);
 }
 
 }  // namespace ordovan::main

@@ -6,44 +6,24 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "commands/app_state.h"
 #include "config/app_config.h"
-#include "main/backend_process.h"
-#include "main/backend_supervision.h"
+#include "main/backend_supervisor.h"
 #include "main/page_recovery.h"
 #include "main/single_instance.h"
 #include "shell/handlers.h"
 
 namespace ordovan::main {
 
-struct StartUpWindows {
-    std::shared_ptr<shell::Window> splash;
-    std::shared_ptr<shell::Window> main;
-    // Every window, for what the backend thread tells them after the hand-over.
-    shell::Shell* shell = nullptr;
-};
-
-// What the backend thread is given. It starts with the shell's definition, before the web
-// engine; the windows come once set-up has made them, and an error instead when set-up ends
-// without them.
-struct BackendThreadInputs {
-    std::shared_future<StartUpWindows> windows;
-    std::string security_token;
-    std::string language;
-    std::string network_mode;
-    BackendProcess* backend;
-    // After the hand-over the thread keeps the backend up, when given this.
-    std::shared_ptr<BackendSupervision> supervision;
-};
-
 // Work that other parts of the shell attach to set-up.
 struct SetupAttachments {
     // Fits the main window to its monitor and sets its start-up zoom.
     std::function<void(shell::Shell&, shell::Window& main)> fit_main_window;
-    // The body of the backend thread.
-    std::function<void(BackendThreadInputs)> backend_thread;
+    // Where the backend is started from; without them no backend is started.
+    std::optional<LauncherSettings> backend;
 };
 
 class Application {
@@ -56,7 +36,7 @@ public:
                              InstanceClaim* instance = nullptr);
 
     // Everything the desktop shell needs, with the handlers bound to this object, which must
-    // outlive the shell. Starts the backend thread.
+    // outlive the shell. Starts the backend.
     shell::AppDefinition definition(SetupAttachments attachments);
 
     std::expected<void, std::string> setup(shell::Shell& shell,
@@ -65,12 +45,12 @@ public:
     const config::AppConfig& config() const { return config_; }
     // Null until set-up has run.
     commands::AppState* state() const { return state_.get(); }
-    BackendProcess& backend() { return *backend_; }
+    BackendProcess& backend() { return backend_.process(); }
 
     // The backend is the shell's to stop from now on: it is no longer started again when it
     // ends. The backend thread leaves its watch soon after; `supervising` says when it has.
-    void stop_supervising() { supervision_->stand_down(); }
-    bool supervising() const { return supervision_->watching(); }
+    void stop_supervising() { backend_.stand_down(); }
+    bool supervising() const { return backend_.watching(); }
 
 private:
     Application(config::AppConfig config, std::vector<std::string> arguments,
@@ -81,7 +61,7 @@ private:
     bool backend_may_serve(shell::Shell& shell, std::string_view window_label,
                            std::string_view url);
     // Once per run; set-up starts it when the definition did not.
-    void start_backend_thread(const std::function<void(BackendThreadInputs)>& body);
+    void start_backend(const std::optional<LauncherSettings>& settings);
 
     config::AppConfig config_;
     std::vector<std::string> arguments_;
@@ -90,13 +70,13 @@ private:
     // Made at start: the backend is started with it before set-up.
     std::expected<commands::SecurityToken, std::string> token_;
     std::promise<StartUpWindows> start_up_windows_;
-    bool backend_thread_started_ = false;
-    std::unique_ptr<BackendProcess> backend_ = std::make_unique<BackendProcess>();
+    std::shared_future<StartUpWindows> windows_for_backend_ =
+        start_up_windows_.get_future().share();
+    BackendSupervisor backend_;
     // Where this run's settings live; fixed for the run, so found once.
     config::ConfigStores config_stores_;
     std::filesystem::path ui_state_file_;
     std::unique_ptr<PageRecovery> page_recovery_;
-    std::shared_ptr<BackendSupervision> supervision_ = std::make_shared<BackendSupervision>();
 };
 
 }  // namespace ordovan::main

@@ -239,7 +239,8 @@ struct StartFailure {
 
 // The integrity check, the port and the spawn: everything before the splash page is needed.
 std::expected<void, StartFailure> start_backend(const LauncherSettings& settings,
-                                                const BackendThreadInputs& inputs) {
+                                                const BackendThreadInputs& inputs,
+                                                BackendProcess& slot) {
     boot_trace("fastapi_thread: before_integrity_resolution");
     if (auto to_verify = find_backend_to_verify(settings.application_folder, settings.names)) {
         boot_trace("fastapi_thread: integrity_check_start");
@@ -273,8 +274,8 @@ std::expected<void, StartFailure> start_backend(const LauncherSettings& settings
             StartFailure{fmt::format("Impossible de démarrer le serveur: {}", backend.error())});
     }
     boot_trace("fastapi_thread: spawn_returned");
-    std::scoped_lock lock(inputs.backend->lock);
-    inputs.backend->process = std::move(*backend);
+    std::scoped_lock lock(slot.lock);
+    slot.process = std::move(*backend);
     return {};
 }
 
@@ -290,11 +291,11 @@ std::optional<StartUpWindows> start_up_windows(const BackendThreadInputs& inputs
 
 }  // namespace
 
-bool fastapi_thread(const LauncherSettings& settings, const BackendThreadInputs& inputs) {
-    if (inputs.backend == nullptr) return false;
+bool fastapi_thread(const LauncherSettings& settings, const BackendThreadInputs& inputs,
+                    BackendProcess& backend) {
     boot_trace("fastapi_thread: enter");
     // The backend starts while the web engine does; the splash hears of it once it exists.
-    const auto started = start_backend(settings, inputs);
+    const auto started = start_backend(settings, inputs, backend);
     const std::optional<StartUpWindows> windows = start_up_windows(inputs);
     if (!windows) return false;
     shell::Window& splash = *windows->splash;
@@ -311,18 +312,18 @@ bool fastapi_thread(const LauncherSettings& settings, const BackendThreadInputs&
     const int port = settings.endpoint.port;
 
     boot_trace("fastapi_thread: wait_for_server_start");
-    if (auto ready = wait_for_server(settings, splash, *inputs.backend); !ready) {
+    if (auto ready = wait_for_server(settings, splash, backend); !ready) {
         boot_trace("fastapi_thread: wait_for_server_failed");
         tell_pages(splash, "loading-error", ready.error());
         print_out("Erreur au démarrage du serveur: {}", ready.error());
         return false;
     }
     // Whoever answered, the page and its channel go only to our own backend.
-    if (auto ours = check_backend_holds_port(*inputs.backend, port); !ours) {
+    if (auto ours = check_backend_holds_port(backend, port); !ours) {
         boot_trace("fastapi_thread: port_taken");
         tell_pages(splash, "loading-error", ours.error());
         print_out("Erreur au démarrage du serveur: {}", ours.error());
-        end_backend_now(*inputs.backend);
+        end_backend_now(backend);
         return false;
     }
     tell_pages(splash, "loading-status", "Serveur prêt !");
@@ -350,19 +351,20 @@ bool fastapi_thread(const LauncherSettings& settings, const BackendThreadInputs&
 }
 
 std::expected<void, std::string> start_backend_again(const LauncherSettings& settings,
-                                                     const BackendThreadInputs& inputs) {
-    if (auto started = start_backend(settings, inputs); !started) {
+                                                     const BackendThreadInputs& inputs,
+                                                     BackendProcess& backend,
+                                                     const std::function<bool()>& stopping) {
+    if (auto started = start_backend(settings, inputs, backend); !started) {
         return std::unexpected(started.error().shown);
     }
-    const auto stopping = [&inputs] { return inputs.supervision->standing_down(); };
     if (auto ready = wait_until_ready(
-            settings, *inputs.backend, [](const std::string&) {}, stopping);
+            settings, backend, [](const std::string&) {}, stopping);
         !ready) {
-        end_backend_now(*inputs.backend);
+        end_backend_now(backend);
         return std::unexpected(ready.error());
     }
-    if (auto ours = check_backend_holds_port(*inputs.backend, settings.endpoint.port); !ours) {
-        end_backend_now(*inputs.backend);
+    if (auto ours = check_backend_holds_port(backend, settings.endpoint.port); !ours) {
+        end_backend_now(backend);
         return std::unexpected(ours.error());
     }
     return {};

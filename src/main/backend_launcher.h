@@ -6,12 +6,14 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
 
 #include "config/backend_endpoint.h"
 #include "main/app_settings.h"
-#include "main/application.h"
 #include "main/backend_files.h"
+#include "main/backend_process.h"
 #include "platform/process.h"
 #include "shell/shell.h"
 
@@ -51,14 +53,32 @@ struct LauncherSettings {
     bool ready_from_backend_only = true;
 };
 
+struct StartUpWindows {
+    std::shared_ptr<shell::Window> splash;
+    std::shared_ptr<shell::Window> main;
+    // Every window, for what they are told after the hand-over.
+    shell::Shell* shell = nullptr;
+};
+
+// What the launch is given. It starts with the shell's definition, before the web engine; the
+// windows come once set-up has made them, and an error instead when set-up ends without them.
+struct BackendThreadInputs {
+    std::shared_future<StartUpWindows> windows;
+    std::string security_token;
+    std::string language;
+    std::string network_mode;
+};
+
 // A ready answer is read up to this size; a longer one is no answer.
 inline constexpr std::size_t ready_reply_at_most = 4096;
 
 // The settings of this run: the program's folder and the current edition.
 LauncherSettings launcher_settings();
 
-// The start-up's part of the backend thread; true once the main window has the interface.
-bool fastapi_thread(const LauncherSettings& settings, const BackendThreadInputs& inputs);
+// The start-up's part of the backend thread, recording the backend it starts in `backend`; true
+// once the main window has the interface.
+bool fastapi_thread(const LauncherSettings& settings, const BackendThreadInputs& inputs,
+                    BackendProcess& backend);
 
 std::expected<platform::Process, std::string> start_fastapi_server(
     const LauncherSettings& settings, const std::string& security_token,
@@ -76,10 +96,12 @@ std::expected<void, std::string> wait_until_ready(
     const std::function<bool()>& stopping = {});
 
 // Starts the backend again as start-up did — integrity check, port, the same token and
-// environment, the ready wait, the owner of the port — without a splash to tell. On failure
-// nothing of it is left running.
+// environment, the ready wait, the owner of the port — without a splash to tell; the wait gives
+// up when `stopping` says so. On failure nothing of it is left running.
 std::expected<void, std::string> start_backend_again(const LauncherSettings& settings,
-                                                     const BackendThreadInputs& inputs);
+                                                     const BackendThreadInputs& inputs,
+                                                     BackendProcess& backend,
+                                                     const std::function<bool()>& stopping);
 
 // Whether a reply to the ready request means ready: status 200 and {"ready": true}.
 bool is_ready_reply(int status, std::string_view body);

@@ -1,45 +1,24 @@
 #include "main/backend_restarts.h"
 
-#include <optional>
-
 #include "main/app_settings.h"
 #include "main/backend_output.h"
 #include "main/notices.h"
 #include "platform/diagnostics.h"
-#include "platform/process.h"
+#include "platform/json.h"
 #include "shell/rate_budget.h"
 
 namespace ordovan::main {
 
 namespace {
 
-using namespace std::chrono_literals;
 using platform::print_out;
 
-constexpr auto watch_every = 200ms;
 constexpr int restarts_at_most = 3;
 constexpr std::chrono::minutes restarts_period{5};
 
 void tell_every_window(shell::Shell& shell, const platform::Json& payload) {
     for (const auto& window : shell.windows())
         (void)window->emit_event(backend_event, payload);
-}
-
-// Waits until the recorded backend ends without the shell asking: its exit code, or nothing in
-// it when that cannot be told; nothing at all when the supervision stands down first.
-std::optional<std::optional<int>> wait_for_own_end(BackendProcess& backend,
-                                                   BackendSupervision& supervision) {
-    while (supervision.pause(watch_every)) {
-        std::scoped_lock lock(backend.lock);
-        // A backend the shell took out of the slot is the shell's to stop.
-        if (!backend.process || platform::process_running(backend.process->id())) continue;
-        // Until it is reaped its id still names it: the rest of its tree goes first.
-        (void)platform::kill_process_tree(backend.process->id());
-        const auto code = backend.process->wait();
-        backend.process.reset();
-        return code ? std::optional<int>(*code) : std::nullopt;
-    }
-    return std::nullopt;
 }
 
 // Every window loads its page again, from the backend that answers now: nothing of what the
@@ -51,11 +30,9 @@ void reload_every_window(shell::Shell& shell) {
 
 }  // namespace
 
-void keep_backend_up(const LauncherSettings& settings, const BackendThreadInputs& inputs) {
-    shell::Shell* const shown_in = inputs.windows.get().shell;
-    if (!inputs.supervision || shown_in == nullptr) return;
-    shell::Shell& shell = *shown_in;
-    BackendSupervision& supervision = *inputs.supervision;
+void keep_backend_up(shell::Shell& shell, BackendSupervision& supervision,
+                     RestartableBackend& backend, RestartClock& clock,
+                     const StoppedNotice& notice) {
     if (!supervision.start_watching()) return;
     struct Leaving {
         BackendSupervision& supervision;
@@ -63,7 +40,7 @@ void keep_backend_up(const LauncherSettings& settings, const BackendThreadInputs
     } leaving{supervision};
     shell::RateBudget restarts(restarts_at_most, restarts_period);
     while (true) {
-        const auto end = wait_for_own_end(*inputs.backend, supervision);
+        const auto end = backend.wait_for_own_end();
         if (!end) return;
         const std::optional<int> code = *end;
         print_out("[FastAPI] Le backend s'est arrêté de lui-même (code de sortie {})",
@@ -77,14 +54,14 @@ void keep_backend_up(const LauncherSettings& settings, const BackendThreadInputs
 
         bool back = false;
         while (!back) {
-            const auto restart = restarts.take();
+            const auto restart = restarts.take(clock.now());
             if (!restart) {
                 print_out("[FastAPI] Le backend s'arrête sans cesse : il n'est plus redémarré");
                 supervision.set_state(BackendSupervision::State::down);
                 if (const auto main_window = shell.find_window(main_window_label)) {
                     (void)main_window->load(shell::notice_url(
-                        notice_page(settings.edition_id),
-                        backend_stopped_notice(inputs.language, code, last_backend_lines())));
+                        notice_page(notice.edition_id),
+                        backend_stopped_notice(notice.language, code, last_backend_lines())));
                 }
                 if (!supervision.wait_for_restart_request()) return;
                 print_out("[FastAPI] Redémarrage du backend demandé par l'utilisateur");
@@ -93,9 +70,9 @@ void keep_backend_up(const LauncherSettings& settings, const BackendThreadInputs
                 continue;
             }
             // 1 s before the first restart of a period, then 2 s, then 4 s.
-            if (!supervision.pause(std::chrono::seconds(1 << (*restart - 1)))) return;
+            if (!clock.pause(std::chrono::seconds(1 << (*restart - 1)))) return;
             print_out("[FastAPI] Redémarrage du backend ({}/{})", *restart, restarts_at_most);
-            if (auto started = start_backend_again(settings, inputs); !started) {
+            if (auto started = backend.start_again(); !started) {
                 print_out("[FastAPI] Redémarrage impossible : {}", started.error());
                 continue;
             }
@@ -107,10 +84,6 @@ void keep_backend_up(const LauncherSettings& settings, const BackendThreadInputs
         tell_every_window(shell, platform::Json{{"state", "ready"}});
         reload_every_window(shell);
     }
-}
-
-void backend_thread(const LauncherSettings& settings, BackendThreadInputs inputs) {
-    if (fastapi_thread(settings, inputs)) keep_backend_up(settings, inputs);
 }
 
 }  // namespace ordovan::main

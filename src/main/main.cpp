@@ -5,7 +5,6 @@
 #include "editions/edition.h"
 #include "main/application.h"
 #include "main/backend_launcher.h"
-#include "main/backend_restarts.h"
 #include "main/developer_tools.h"
 #include "main/engine_sandbox.h"
 #include "main/run_logs.h"
@@ -35,10 +34,7 @@ int main(int argc, char** argv) {
         main::Application::start(platform::command_line_arguments(argc, argv), &instance);
     main::SetupAttachments attachments;
     attachments.fit_main_window = echelle::fit_main_window;
-    attachments.backend_thread = [settings =
-                                      main::launcher_settings()](main::BackendThreadInputs inputs) {
-        main::backend_thread(settings, std::move(inputs));
-    };
+    attachments.backend = main::launcher_settings();
     // What the engine reads of the program's arguments, without remote debugging unless asked
     // for with the developer tools; it must last as long as the application.
     std::vector<std::string> engine_arguments =

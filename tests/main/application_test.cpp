@@ -2,20 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include "config/app_config.h"
 #include "main/app_settings.h"
+#include "main/backend_shutdown.h"
 #include "platform/diagnostics.h"
 #include "support/recording_shell.h"
 #include "support/scoped_environment.h"
+#include "support/temp_dir.h"
+#include "support/unused_port.h"
 
 namespace ordovan::main {
 namespace {
 
 using platform::CapturedLines;
 using testing::IsolatedUserFolders;
+using testing::read_file;
 using testing::RecordingShell;
+using testing::TempDir;
+using testing::write_file;
 
 class StartUp : public ::testing::Test {
 protected:
@@ -68,26 +76,55 @@ TEST_F(StartUp, SplashFailureEndsStartUp) {
     EXPECT_EQ(application->state(), nullptr);
 }
 
+// The backend starts from the attached settings with the run's token and configuration, tells
+// the splash set-up made, and is recorded as the application's backend.
 TEST_F(StartUp, AttachmentsReceiveTheMainWindowAndTheBackendInputs) {
-    std::promise<BackendThreadInputs> backend_inputs;
+    TempDir program;
+    const testing::RefusingPort nobody_answers;
+    LauncherSettings backend{program.path(), {"be-triple", "be"}, "ordovan", {}, {}};
+    backend.endpoint.port = nobody_answers.port();
+    backend.timings.ready_attempts = 1;
+    backend.timings.pause_after_attempt = std::chrono::milliseconds(1);
+#ifndef _WIN32
+    // Writes down what it was given, then runs until ended. A POSIX script: on Windows nothing
+    // is found to start.
+    write_file(program / "binaries/backend/be-triple",
+               "#!/bin/sh\n{ echo \"token=$ORDOVAN_SECURITY_TOKEN\"; "
+               "echo \"network=$ORDOVAN_NETWORK_MODE\"; } > given.partial && mv given.partial "
+               "given.txt\nexec sleep 60\n");
+    std::filesystem::permissions(program / "binaries/backend/be-triple",
+                                 std::filesystem::perms::owner_all);
+#endif
     std::vector<std::string> fitted;
     SetupAttachments attachments{
-        .fit_main_window = [&](shell::Shell&, shell::Window& main) { fitted.push_back(main.label()); },
-        .backend_thread = [&](BackendThreadInputs inputs) { backend_inputs.set_value(inputs); },
+        .fit_main_window = [&](shell::Shell&,
+                               shell::Window& main) { fitted.push_back(main.label()); },
+        .backend = backend,
     };
     ASSERT_TRUE(application->setup(shell, attachments).has_value());
 
     EXPECT_EQ(fitted, std::vector<std::string>{"main"});
-    auto arrived = backend_inputs.get_future();
-    ASSERT_EQ(arrived.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    const BackendThreadInputs inputs = arrived.get();
-    ASSERT_EQ(inputs.windows.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(inputs.windows.get().splash->label(), "splashscreen");
-    EXPECT_EQ(inputs.windows.get().main->label(), "main");
-    EXPECT_EQ(inputs.security_token, application->state()->security_token.value());
-    EXPECT_EQ(inputs.language, "fr");
-    EXPECT_EQ(inputs.network_mode, "standard");
-    EXPECT_EQ(inputs.backend, &application->backend());
+    // Nothing answers ready: the launch ends on the splash's error.
+    const auto splash = shell.recording_window("splashscreen");
+    const auto ended = [&splash] {
+        const std::vector<std::string> told = splash->actions();
+        return !told.empty() && told.back().starts_with("emit:loading-error:");
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ended() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(splash->actions().front(), R"(emit:set-language:"fr")");
+#ifndef _WIN32
+    EXPECT_EQ(read_file(program / "binaries/backend/given.txt"),
+              "token=" + application->state()->security_token.value() + "\nnetwork=standard\n");
+    BackendProcess& recorded = application->backend();
+    {
+        std::scoped_lock lock(recorded.lock);
+        EXPECT_TRUE(recorded.process.has_value());
+    }
+    end_backend_now(recorded);
+#endif
 }
 
 TEST(StartUpMenu, MenuBarInTheLanguageLoadedAtStartAndClicksDispatched) {

@@ -299,7 +299,7 @@ TEST_F(Launcher, FailuresAreShownOnTheSplashAndStartNothing) {
     {
         // No backend anywhere.
         CapturedLines lines;
-        fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard", &slot});
+        fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard"}, slot);
         EXPECT_EQ(events_of(*splash).back(),
                   "loading-error:" + platform::Json("Impossible de démarrer le serveur: Backend "
                                                     "introuvable (ni standalone ni onefile) dans " +
@@ -312,7 +312,7 @@ TEST_F(Launcher, FailuresAreShownOnTheSplashAndStartNothing) {
         // A single-file backend whose digest does not match.
         install_backend("be");
         write_file(app / "backend.manifest.json", R"({"sha256": "00"})");
-        fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard", &slot});
+        fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard"}, slot);
         EXPECT_TRUE(events_of(*splash).back().starts_with(
             R"(loading-error:"[Integrity] HASH INVALIDE)"));
         EXPECT_FALSE(fs::exists(app / "started.txt"));
@@ -331,7 +331,7 @@ TEST_F(Launcher, AStrangerOnThePortBeforeTheStartGetsNothing) {
     settings.endpoint.port = stranger.port();
     CapturedLines lines;
 
-    fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard", &slot});
+    fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard"}, slot);
 
     const std::string text = testing::port_held_by_this_program(stranger.port());
     EXPECT_EQ(events_of(*splash).back(), "loading-error:" + platform::Json(text).dump());
@@ -400,7 +400,7 @@ TEST_F(Launcher, HandOverFromSplashToMainWindow) {
     auto main_window = window("main");
     CapturedLines lines;
 
-    fastapi_thread(settings, {made(splash, main_window), "tok", "en", "standard", &slot});
+    fastapi_thread(settings, {made(splash, main_window), "tok", "en", "standard"}, slot);
 
     // The real backend takes a few attempts to come up: the counting lines after the first are
     // left out.
@@ -451,7 +451,7 @@ TEST_F(Launcher, AStrangerAnsweringForOurBackendGetsNothing) {
     CapturedLines lines;
     std::optional<ScriptedServer> stranger;
     std::thread launcher([&] {
-        fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard", &slot});
+        fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard"}, slot);
     });
     EXPECT_TRUE(testing::wait_for_file(app / "started.txt"));
     stranger.emplace(ready_reply(true), port);
@@ -474,7 +474,7 @@ TEST_F(Launcher, NavigationFailureKeepsTheSplash) {
     auto splash = window("splashscreen");
     auto main_window = window("main");
     main_window->fail_with = "no page";
-    fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard", &slot});
+    fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard"}, slot);
     EXPECT_EQ(events_of(*splash).back(),
               R"(loading-error:"Echec de navigation vers le backend : no page")");
     EXPECT_FALSE(splash->closed());

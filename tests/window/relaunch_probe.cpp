@@ -74,24 +74,29 @@ int main(int argc, char** argv) {
     main::Application application = main::Application::start(arguments, &instance);
 
     main::SetupAttachments attachments;
-    attachments.backend_thread = [&](main::BackendThreadInputs inputs) {
-        main::LauncherSettings settings = main::launcher_settings();
-        settings.application_folder = fs::path(ORDOVAN_PROGRAM).parent_path();
-        const std::shared_future<main::StartUpWindows> windows = inputs.windows;
-        const std::string interface_url = settings.endpoint.interface_url;
-        main::fastapi_thread(settings, inputs);
-        const std::shared_ptr<shell::Window> main_window = windows.get().main;
-        const std::string backend = backend_id(application.backend());
-        if (!relaunched) {
-            write_text(records / "first-backend.pid", backend);
-            // This run ends with the relaunch.
-            run_in_the_interface(*main_window, interface_url,
-                                 "window.ordovanShell.invoke('relaunch_app');", [] { return false; });
-        } else {
-            write_text(records / "second-backend.pid", backend);
-            run_in_the_interface(*main_window, interface_url, relay_script(records / "relay.json"),
-                                 [&] { return fs::exists(records / "relay.json"); });
-        }
+    attachments.backend = main::launcher_settings();
+    attachments.backend->application_folder = fs::path(ORDOVAN_PROGRAM).parent_path();
+    const std::string interface_url = attachments.backend->endpoint.interface_url;
+    // Set-up hands the main window over; the probe acts once the backend is watched, which is
+    // after the hand-over.
+    attachments.fit_main_window = [&](shell::Shell& shell, shell::Window&) {
+        std::thread([&, main_window = shell.find_window(main::main_window_label)] {
+            while (!application.supervising())
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const std::string backend = backend_id(application.backend());
+            if (!relaunched) {
+                write_text(records / "first-backend.pid", backend);
+                // This run ends with the relaunch.
+                run_in_the_interface(*main_window, interface_url,
+                                     "window.ordovanShell.invoke('relaunch_app');",
+                                     [] { return false; });
+            } else {
+                write_text(records / "second-backend.pid", backend);
+                run_in_the_interface(*main_window, interface_url,
+                                     relay_script(records / "relay.json"),
+                                     [&] { return fs::exists(records / "relay.json"); });
+            }
+        }).detach();
     };
     return shell::qt::run_qt_shell(argc, argv, application.definition(std::move(attachments)));
 }

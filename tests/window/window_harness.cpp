@@ -15,7 +15,6 @@
 #include <stdexcept>
 
 #include "main/backend_launcher.h"
-#include "main/backend_restarts.h"
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "shell/qt/shell_window.h"
@@ -104,12 +103,8 @@ bool reload_page(std::string_view window_label, std::chrono::milliseconds timeou
 
 main::SetupAttachments with_demo_backend(const std::filesystem::path& program) {
     main::SetupAttachments attachments;
-    attachments.backend_thread = [folder =
-                                      program.parent_path()](main::BackendThreadInputs inputs) {
-        main::LauncherSettings settings = main::launcher_settings();
-        settings.application_folder = folder;
-        main::backend_thread(settings, std::move(inputs));
-    };
+    attachments.backend = main::launcher_settings();
+    attachments.backend->application_folder = program.parent_path();
     return attachments;
 }
 
@@ -221,7 +216,7 @@ std::filesystem::path screenshot(const std::string& name) {
 ShellUnderTest::ShellUnderTest(const std::string& main_url, bool main_visible,
                                main::SetupAttachments attachments)
     : application_(std::make_unique<main::Application>(main::Application::start())) {
-    const bool starts_a_backend = static_cast<bool>(attachments.backend_thread);
+    const bool starts_a_backend = attachments.backend.has_value();
     shell::AppDefinition definition = application_->definition(std::move(attachments));
     // Without a backend of the test's, the test's own page server stands for it; the check of
     // who holds the backend's port is tested with a real backend.
