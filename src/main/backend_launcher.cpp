@@ -36,13 +36,10 @@ std::optional<std::string> backend_gone(BackendProcess& backend) {
     constexpr std::string_view ended = "Le serveur s'est arrêté pendant son démarrage";
     std::scoped_lock lock(backend.lock);
     if (!backend.process) return std::string(ended);
-    if (platform::process_running(backend.process->id())) return std::nullopt;
-    // Until it is reaped its id still names it: the rest of its tree goes first.
-    (void)platform::kill_process_tree(backend.process->id());
-    const auto code = backend.process->wait();
-    backend.process.reset();
-    if (!code) return std::string(ended);
-    return fmt::format("{} (code de sortie {})", ended, *code);
+    const auto code = take_if_ended(backend);
+    if (!code) return std::nullopt;
+    if (!*code) return std::string(ended);
+    return fmt::format("{} (code de sortie {})", ended, **code);
 }
 
 enum class ReadyPoll { ready, refused, not_ready };

@@ -15,4 +15,9 @@ struct BackendProcess {
     std::optional<platform::Process> process;
 };
 
+// A recorded backend that has ended is taken out of the slot, the rest of its tree ended and the
+// process reaped: its exit code, or nothing in it when that cannot be told. Nothing while it
+// runs or when none is recorded. The caller holds the slot's lock.
+std::optional<std::optional<int>> take_if_ended(BackendProcess& backend);
+
 }  // namespace ordovan::main

@@ -24,14 +24,9 @@ public:
 
     std::optional<std::optional<int>> wait_for_own_end() override {
         while (supervision_.pause(watch_every)) {
-            std::scoped_lock lock(process_.lock);
             // A backend the shell took out of the slot is the shell's to stop.
-            if (!process_.process || platform::process_running(process_.process->id())) continue;
-            // Until it is reaped its id still names it: the rest of its tree goes first.
-            (void)platform::kill_process_tree(process_.process->id());
-            const auto code = process_.process->wait();
-            process_.process.reset();
-            return code ? std::optional<int>(*code) : std::nullopt;
+            std::scoped_lock lock(process_.lock);
+            if (auto code = take_if_ended(process_)) return code;
         }
         return std::nullopt;
     }
