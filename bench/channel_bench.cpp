@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QWebChannel>
-#include <QWebEngineProfile>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
@@ -117,7 +117,8 @@ bool measure_large_write(TestPageServer& server, int rounds) {
 bool measure_large_file(TestPageServer& server, int rounds) {
     constexpr std::size_t size = 50 * 1024 * 1024;
     std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
     TempDir folder;
     const std::filesystem::path file = folder / "large.bin";
     write_file(file, bytes);
@@ -206,19 +207,20 @@ int main(int argc, char** argv) {
     std::vector<double> median_ratio, mean_ratio, concurrent_ratio;
     for (int round = 0; round < rounds; ++round) {
         const platform::Json ours = run_async(
-            "main",
-            measure(QStringLiteral("window.ordovanShell.invoke('get_security_token')")), 300s);
+            "main", measure(QStringLiteral("window.ordovanShell.invoke('get_security_token')")),
+            300s);
         const platform::Json floor =
             run_async(*bare.page(), measure(QStringLiteral("window.echoInvoke()")), 300s);
         if (ours.contains("error") || floor.contains("error")) {
             fmt::print(stderr, "bench failed: {} {}\n", ours.dump(), floor.dump());
             return 1;
         }
-        fmt::print("round {}: shell median {:.3f} ms mean {:.4f} ms, 1000 at once {:.1f} ms | "
-                   "bare echo median {:.3f} ms mean {:.4f} ms, 1000 at once {:.1f} ms\n",
-                   round + 1, ours["median_ms"].get<double>(), ours["mean_ms"].get<double>(),
-                   ours["concurrent_ms"].get<double>(), floor["median_ms"].get<double>(),
-                   floor["mean_ms"].get<double>(), floor["concurrent_ms"].get<double>());
+        fmt::print(
+            "round {}: shell median {:.3f} ms mean {:.4f} ms, 1000 at once {:.1f} ms | "
+            "bare echo median {:.3f} ms mean {:.4f} ms, 1000 at once {:.1f} ms\n",
+            round + 1, ours["median_ms"].get<double>(), ours["mean_ms"].get<double>(),
+            ours["concurrent_ms"].get<double>(), floor["median_ms"].get<double>(),
+            floor["mean_ms"].get<double>(), floor["concurrent_ms"].get<double>());
         median_ratio.push_back(ours["median_ms"].get<double>() / floor["median_ms"].get<double>());
         mean_ratio.push_back(ours["mean_ms"].get<double>() / floor["mean_ms"].get<double>());
         concurrent_ratio.push_back(ours["concurrent_ms"].get<double>() /
@@ -228,10 +230,10 @@ int main(int argc, char** argv) {
         std::ranges::sort(values);
         return values[values.size() / 2];
     };
-    fmt::print("ratio shell/bare (median of {} rounds): round trip median {:.2f}, round trip "
-               "mean {:.2f}, 1000 at once {:.2f}  (goal <= 1.10)\n",
-               rounds, median_of(median_ratio), median_of(mean_ratio),
-               median_of(concurrent_ratio));
+    fmt::print(
+        "ratio shell/bare (median of {} rounds): round trip median {:.2f}, round trip "
+        "mean {:.2f}, 1000 at once {:.2f}  (goal <= 1.10)\n",
+        rounds, median_of(median_ratio), median_of(mean_ratio), median_of(concurrent_ratio));
     return measure_large_file(server, rounds) && measure_large_write(server, rounds) ? 0 : 1;
 }
 

@@ -73,8 +73,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
     main::ShutdownSettings settings;
     settings.application_folder = std::filesystem::path(DEMO_BACKEND).parent_path();
-    settings.names = {std::filesystem::path(DEMO_BACKEND).filename().string(),
-                      "ordovan_backend"};
+    settings.names = {std::filesystem::path(DEMO_BACKEND).filename().string(), "ordovan_backend"};
     // The demo stops only for its own shell's token.
     settings.security_token = "bench-quit-token";
 #ifdef QUIT_PROBE
@@ -82,13 +81,15 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
         plain.push_back(menu_quit_ms(0));
         written.push_back(menu_quit_ms(1024 * 1024));
-        fmt::print("run {}: menu quit to shell gone {:.0f} ms; after 1 MB in local storage "
-                   "{:.0f} ms\n",
-                   run + 1, plain.back(), written.back());
+        fmt::print(
+            "run {}: menu quit to shell gone {:.0f} ms; after 1 MB in local storage "
+            "{:.0f} ms\n",
+            run + 1, plain.back(), written.back());
     }
-    fmt::print("median: menu quit to shell gone {:.0f} ms; after 1 MB in local storage {:.0f} ms "
-               "(the web engine's writing is bounded at 3000 ms)\n",
-               median(plain), median(written));
+    fmt::print(
+        "median: menu quit to shell gone {:.0f} ms; after 1 MB in local storage {:.0f} ms "
+        "(the web engine's writing is bounded at 3000 ms)\n",
+        median(plain), median(written));
 #endif
     std::vector<double> stops, sweeps;
     for (int run = 0; run < runs; ++run) {
@@ -98,7 +99,8 @@ int main(int argc, char** argv) {
              .set_environment = {{"ORDOVAN_SECURITY_TOKEN", settings.security_token}},
              .output = platform::OutputMode::discard});
         if (!backend) return 1;
-        while (!demo_backend_ready()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!demo_backend_ready())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         slot.process = std::move(*backend);
 
         const auto stop_start = Clock::now();
@@ -113,9 +115,10 @@ int main(int argc, char** argv) {
         fmt::print("run {}: stop_backend {:.0f} ms, of which the sweep about {:.0f} ms\n", run + 1,
                    stops.back(), sweeps.back());
     }
-    fmt::print("median: quit to backend gone {:.0f} ms including the sweep's {:.0f} ms "
-               "(goal <= 150 ms plus the sweep; the grace ends when the backend has)\n",
-               median(stops), median(sweeps));
+    fmt::print(
+        "median: quit to backend gone {:.0f} ms including the sweep's {:.0f} ms "
+        "(goal <= 150 ms plus the sweep; the grace ends when the backend has)\n",
+        median(stops), median(sweeps));
 
     return 0;
 }

@@ -24,7 +24,8 @@ namespace {
 
 void write_test_file(const fs::path& path, std::size_t mib) {
     std::vector<char> block(1 << 20);
-    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 2654435761u >> 24);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>(i * 2654435761u >> 24);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     for (std::size_t i = 0; i < mib; ++i) {
         block[0] = static_cast<char>(i);

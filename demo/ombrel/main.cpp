@@ -299,7 +299,8 @@ int run_tool(const std::vector<std::string>& arguments) {
 // Arguments arrive as UTF-16; the tool works in UTF-8, and writes its lines as they are, with
 // no line-end translation.
 int wmain(int argc, wchar_t** argv) {
-    for (FILE* stream : {stdout, stderr}) _setmode(_fileno(stream), _O_BINARY);
+    for (FILE* stream : {stdout, stderr})
+        _setmode(_fileno(stream), _O_BINARY);
     std::vector<std::string> arguments;
     for (int index = 1; index < argc; ++index) {
         const int size =

@@ -18,8 +18,7 @@ public:
 
     // Gives this answer once every earlier call of the window has been answered, and then the
     // later ones that were waiting for it. Answers run on the thread that frees them.
-    void deliver(std::string_view window_label, std::uint64_t ticket,
-                 std::function<void()> answer);
+    void deliver(std::string_view window_label, std::uint64_t ticket, std::function<void()> answer);
 
 private:
     struct Window {

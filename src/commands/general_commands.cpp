@@ -1,6 +1,5 @@
 #include "commands/general_commands.h"
 
-
 #include "platform/diagnostics.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -12,8 +11,8 @@ using platform::print_out;
 
 std::expected<std::string, std::string> read_text_file(std::string_view path) {
     print_out("[Command] read_text_file: {}", path);
-    auto text = platform::read_regular_utf8_file(platform::path_from_utf8(path),
-                                                 platform::page_read_limit);
+    auto text =
+        platform::read_regular_utf8_file(platform::path_from_utf8(path), platform::page_read_limit);
     if (!text) {
         print_out("  ❌ Error reading file: {}", text.error());
         return std::unexpected(fmt::format("Failed to read file: {}", text.error()));

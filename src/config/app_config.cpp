@@ -27,11 +27,11 @@ constexpr std::array first_launch_candidates{
 
 std::optional<AppConfig> from_registry(const ConfigStores& stores) {
     using platform::Hive;
-    auto language = platform::read_registry_string(Hive::current_user, stores.registry_key,
-                                                   "Language");
+    auto language =
+        platform::read_registry_string(Hive::current_user, stores.registry_key, "Language");
     if (!language) return std::nullopt;
-    auto network_mode = platform::read_registry_string(Hive::current_user, stores.registry_key,
-                                                       "NetworkMode");
+    auto network_mode =
+        platform::read_registry_string(Hive::current_user, stores.registry_key, "NetworkMode");
     return AppConfig{std::move(*language), network_mode.value_or("standard")};
 }
 
@@ -71,7 +71,9 @@ fs::path config_path(const editions::EditionManifest& edition) {
     return base / platform::path_from_utf8(edition.appdata_subdir) / "config.json";
 }
 
-fs::path config_path() { return config_path(editions::current_edition()); }
+fs::path config_path() {
+    return config_path(editions::current_edition());
+}
 
 ConfigStores config_stores() {
     return {config_path(), editions::current_edition().hkcu_key, platform::executable_folder()};
@@ -115,7 +117,9 @@ AppConfig load_config(const ConfigStores& stores) {
     return defaults;
 }
 
-AppConfig load_config() { return load_config(config_stores()); }
+AppConfig load_config() {
+    return load_config(config_stores());
+}
 
 std::expected<void, std::string> prepare_settings_folder(const fs::path& file) {
     const fs::path folder = file.parent_path();
@@ -143,7 +147,9 @@ std::expected<void, std::string> save_config(const ConfigStores& stores, const A
     return {};
 }
 
-std::string get_app_language(const ConfigStores& stores) { return load_config(stores).language; }
+std::string get_app_language(const ConfigStores& stores) {
+    return load_config(stores).language;
+}
 
 std::expected<std::string, std::string> set_app_language(const ConfigStores& stores,
                                                          std::string_view language) {

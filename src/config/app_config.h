@@ -21,9 +21,9 @@ struct AppConfig {
 
 // Where the settings of one edition live.
 struct ConfigStores {
-    std::filesystem::path config_file;                     // config.json in the user data folder
-    std::string registry_key;                              // the current user's registry key
-    std::optional<std::filesystem::path> program_folder;   // base of the first-launch files
+    std::filesystem::path config_file;                    // config.json in the user data folder
+    std::string registry_key;                             // the current user's registry key
+    std::optional<std::filesystem::path> program_folder;  // base of the first-launch files
 };
 
 // <user data folder or "."> / <appdata_subdir> / config.json

@@ -26,7 +26,9 @@ fs::path ui_state_path(const editions::EditionManifest& edition) {
     return config_path(edition).parent_path() / "ui_state.json";
 }
 
-fs::path ui_state_path() { return ui_state_path(editions::current_edition()); }
+fs::path ui_state_path() {
+    return ui_state_path(editions::current_edition());
+}
 
 std::expected<UiState, std::string> parse_ui_state(std::string_view text) {
     using platform::NullMeans;
@@ -74,7 +76,9 @@ std::string effective_close_behavior(const fs::path& file) {
     return state.minimize_on_close ? "zone" : "quitter";
 }
 
-bool get_minimize_to_tray(const fs::path& file) { return load_ui_state(file).minimize_on_close; }
+bool get_minimize_to_tray(const fs::path& file) {
+    return load_ui_state(file).minimize_on_close;
+}
 
 std::expected<void, std::string> set_minimize_to_tray(const fs::path& file, bool enabled) {
     return update_ui_state(file, [&](UiState& state) { state.minimize_on_close = enabled; });
@@ -92,7 +96,9 @@ std::expected<void, std::string> reset_close_behavior_asked(const fs::path& file
     return set_close_behavior_asked(file, false);
 }
 
-std::string get_close_behavior(const fs::path& file) { return effective_close_behavior(file); }
+std::string get_close_behavior(const fs::path& file) {
+    return effective_close_behavior(file);
+}
 
 std::expected<std::string, std::string> set_close_behavior(const fs::path& file,
                                                            std::string_view mode) {

@@ -84,8 +84,8 @@ std::expected<EditionManifest, std::string> parse_edition_manifest(std::string_v
         if (!read) return std::unexpected(read.error());
     }
     if (!is_plain_folder_name(edition.appdata_subdir)) {
-        return std::unexpected(fmt::format(
-            "`appdata_subdir` is not one plain folder name: \"{}\"", edition.appdata_subdir));
+        return std::unexpected(fmt::format("`appdata_subdir` is not one plain folder name: \"{}\"",
+                                           edition.appdata_subdir));
     }
     return edition;
 }
@@ -110,11 +110,11 @@ EditionManifest load_edition(const std::optional<fs::path>& program_folder) {
                             edition.error());
         return default_edition();
     }
-    const std::string summary =
-        edition->modules ? fmt::format("{} modules", edition->modules->size())
-                         : std::string("sans liste de modules, menu natif non filtre");
-    platform::print_out("[Edition] Profil charge : {} ({}), {}", edition->display_name,
-                        edition->id, summary);
+    const std::string summary = edition->modules
+                                    ? fmt::format("{} modules", edition->modules->size())
+                                    : std::string("sans liste de modules, menu natif non filtre");
+    platform::print_out("[Edition] Profil charge : {} ({}), {}", edition->display_name, edition->id,
+                        summary);
     return std::move(*edition);
 }
 
@@ -142,9 +142,8 @@ bool module_enabled(const EditionManifest& edition, std::string_view name,
 }
 
 bool module_enabled(std::string_view name) {
-    return module_enabled(current_edition(), name, []() -> const std::vector<std::string>& {
-        return addon_modules();
-    });
+    return module_enabled(current_edition(), name,
+                          []() -> const std::vector<std::string>& { return addon_modules(); });
 }
 
 }  // namespace ordovan::editions

@@ -80,9 +80,8 @@ std::string prepare_embedded_page(std::string_view html, std::string_view nonce)
         page.append(nonce);
         from = at + nonce_placeholder.size();
     }
-    const std::string meta =
-        fmt::format(R"(<meta http-equiv="Content-Security-Policy" content="{}">)",
-                    policy_with_nonce(nonce));
+    const std::string meta = fmt::format(
+        R"(<meta http-equiv="Content-Security-Policy" content="{}">)", policy_with_nonce(nonce));
     const std::string lowered = platform::ascii_lowercase(page);
     // "<head" followed by ">" or an attribute, not "<header".
     size_t head = lowered.find("<head");

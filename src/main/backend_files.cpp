@@ -54,8 +54,8 @@ std::optional<BackendLaunch> find_backend_launch(const fs::path& application_fol
             return BackendLaunch{LaunchLayout::standalone, folder, folder / names.triple, folder};
         }
         if (file_exists(folder / names.short_name)) {
-            return BackendLaunch{LaunchLayout::standalone_legacy, folder,
-                                 folder / names.short_name, folder};
+            return BackendLaunch{LaunchLayout::standalone_legacy, folder, folder / names.short_name,
+                                 folder};
         }
     }
     const std::array single_files{
@@ -75,9 +75,9 @@ std::optional<BackendLaunch> find_backend_launch(const fs::path& application_fol
 
 std::optional<fs::path> find_backend_to_verify(const fs::path& application_folder,
                                                const BackendNames& names) {
-    for (const fs::path& file : {application_folder / "binaries" / names.triple,
-                                 application_folder / names.triple,
-                                 application_folder / names.short_name}) {
+    for (const fs::path& file :
+         {application_folder / "binaries" / names.triple, application_folder / names.triple,
+          application_folder / names.short_name}) {
         if (file_exists(file)) return file;
     }
     return std::nullopt;

@@ -22,7 +22,7 @@ enum class LaunchLayout { standalone, standalone_legacy, onefile };
 
 struct BackendLaunch {
     LaunchLayout layout;
-    std::filesystem::path folder;       // the layout's folder (where it was found)
+    std::filesystem::path folder;  // the layout's folder (where it was found)
     std::filesystem::path executable;
     std::filesystem::path working_dir;
 };

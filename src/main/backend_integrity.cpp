@@ -34,11 +34,12 @@ std::expected<std::string, std::string> expected_digest(const fs::path& applicat
             platform::path_to_utf8(beside), platform::path_to_utf8(in_resources)));
     }
     auto text = platform::read_utf8_file(*manifest);
-    if (!text) return std::unexpected(fmt::format("[Integrity] Lecture manifest : {}", text.error()));
+    if (!text)
+        return std::unexpected(fmt::format("[Integrity] Lecture manifest : {}", text.error()));
     auto document = platform::parse_json_strict(*text);
     if (!document) {
-        return std::unexpected(fmt::format("[Integrity] Manifest JSON invalide : {}",
-                                           document.error()));
+        return std::unexpected(
+            fmt::format("[Integrity] Manifest JSON invalide : {}", document.error()));
     }
     const auto digest = document->is_object() ? document->find("sha256") : document->end();
     if (digest == document->end() || !digest->is_string()) {
@@ -62,18 +63,20 @@ std::expected<void, std::string> verify_backend_integrity(const fs::path& execut
     auto digest = platform::sha256_file(executable, hash_buffer_size);
     if (!digest) {
         const bool opening = digest.error().step == platform::FileHashError::Step::open;
-        return std::unexpected((opening ? "[Integrity] Ouverture binaire : "
-                                        : "[Integrity] Lecture binaire : ") +
-                               digest.error().message);
+        return std::unexpected(
+            (opening ? "[Integrity] Ouverture binaire : " : "[Integrity] Lecture binaire : ") +
+            digest.error().message);
     }
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-    boot_trace_took("verify_backend_integrity: sha256_done", static_cast<std::uint64_t>(took.count()));
+    boot_trace_took("verify_backend_integrity: sha256_done",
+                    static_cast<std::uint64_t>(took.count()));
 
     const std::string computed = platform::to_hex(*digest);
     if (computed != *expected) {
-        return std::unexpected(fmt::format(
-            "[Integrity] HASH INVALIDE — backend modifié ou corrompu.\n  Attendu : {}\n  Calculé : {}",
-            *expected, computed));
+        return std::unexpected(
+            fmt::format("[Integrity] HASH INVALIDE — backend modifié ou corrompu.\n  Attendu : "
+                        "{}\n  Calculé : {}",
+                        *expected, computed));
     }
     platform::print_out("[Integrity] Backend vérifié : {}", computed.substr(0, 16));
     return {};

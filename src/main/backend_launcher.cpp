@@ -56,8 +56,7 @@ struct PollOutcome {
 // The start of a reply body, on one line.
 std::string body_start(std::string_view body) {
     constexpr std::size_t shown_at_most = 200;
-    return std::string(body.substr(0, shown_at_most)) +
-           (body.size() > shown_at_most ? "…" : "");
+    return std::string(body.substr(0, shown_at_most)) + (body.size() > shown_at_most ? "…" : "");
 }
 
 std::string failure_answer(const platform::HttpFailure& failure) {

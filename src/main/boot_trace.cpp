@@ -14,7 +14,6 @@ namespace ordovan::main {
 
 namespace fs = std::filesystem;
 
-
 std::string format_boot_line(std::uint64_t elapsed_ms, std::string_view step,
                              std::optional<std::uint64_t> took_ms) {
     if (took_ms) return fmt::format("[{:>7} ms] {} (took {} ms)", elapsed_ms, step, *took_ms);
@@ -64,7 +63,9 @@ const BootTrace& boot_log() {
     return trace;
 }
 
-void boot_trace(std::string_view step) { boot_log().step(step); }
+void boot_trace(std::string_view step) {
+    boot_log().step(step);
+}
 
 void boot_trace_took(std::string_view step, std::uint64_t took_ms) {
     boot_log().step(step, took_ms);

@@ -98,8 +98,7 @@ void on_menu_click(const Lifecycle& lifecycle, shell::Shell& shell, shell::Windo
 }
 
 void on_termination_requested(const Lifecycle& lifecycle, shell::Shell& shell) {
-    quit_with_backend(lifecycle, shell,
-                      "[App] Arrêt demandé par le système - arrêt du backend...");
+    quit_with_backend(lifecycle, shell, "[App] Arrêt demandé par le système - arrêt du backend...");
 }
 
 }  // namespace ordovan::main

@@ -12,7 +12,6 @@ namespace ordovan::platform {
 
 namespace {
 
-
 template <typename T>
 using Read = std::expected<T, std::string>;
 
@@ -40,8 +39,7 @@ std::pair<std::string_view, bool> leading_code_points(std::string_view text, std
     std::size_t seen = 0;
     for (std::size_t at = 0; at < text.size(); ++at) {
         const bool starts_code_point = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
-        if (starts_code_point && seen++ == limit)
-            return {text.substr(0, at), true};
+        if (starts_code_point && seen++ == limit) return {text.substr(0, at), true};
     }
     return {text, false};
 }
@@ -51,43 +49,36 @@ std::string describe_string(const std::string& text) {
     // Replacing bad bytes keeps the reason printable whatever the page sent.
     std::string quoted =
         Json(std::string(shown)).dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (cut)
-        quoted.insert(quoted.size() - 1, "...");
+    if (cut) quoted.insert(quoted.size() - 1, "...");
     return "string " + quoted;
 }
 
 std::string describe_float(double value) {
     std::string text = fmt::format("{}", value);
     // A whole float still shows that it was written as one, so "3.0" does not read as "3".
-    if (text.find_first_not_of("-0123456789") == std::string::npos)
-        text += ".0";
+    if (text.find_first_not_of("-0123456789") == std::string::npos) text += ".0";
     return fmt::format("floating point `{}`", text);
 }
 
 Read<std::string> to_string(const Json& value) {
-    if (!value.is_string())
-        return std::unexpected(invalid_type(value, "a string"));
+    if (!value.is_string()) return std::unexpected(invalid_type(value, "a string"));
     return value.get<std::string>();
 }
 
 Read<bool> to_boolean(const Json& value) {
-    if (!value.is_boolean())
-        return std::unexpected(invalid_type(value, "a boolean"));
+    if (!value.is_boolean()) return std::unexpected(invalid_type(value, "a boolean"));
     return value.get<bool>();
 }
 
 Read<double> to_number(const Json& value) {
-    if (!value.is_number())
-        return std::unexpected(invalid_type(value, "f64"));
+    if (!value.is_number()) return std::unexpected(invalid_type(value, "f64"));
     return value.get<double>();
 }
 
 template <typename Integer>
 constexpr std::string_view integer_name() {
-    if constexpr (std::is_same_v<Integer, std::int32_t>)
-        return "i32";
-    if constexpr (std::is_same_v<Integer, std::uint64_t>)
-        return "u64";
+    if constexpr (std::is_same_v<Integer, std::int32_t>) return "i32";
+    if constexpr (std::is_same_v<Integer, std::uint64_t>) return "u64";
 }
 
 template <typename Integer>
@@ -96,28 +87,24 @@ Read<Integer> to_integer(const Json& value) {
     // nlohmann keeps non-negative integers as unsigned and negative ones as signed.
     if (value.is_number_unsigned()) {
         const auto number = value.get<std::uint64_t>();
-        if (!std::in_range<Integer>(number))
-            return std::unexpected(invalid_value(value, expected));
+        if (!std::in_range<Integer>(number)) return std::unexpected(invalid_value(value, expected));
         return static_cast<Integer>(number);
     }
     if (value.is_number_integer()) {
         const auto number = value.get<std::int64_t>();
-        if (!std::in_range<Integer>(number))
-            return std::unexpected(invalid_value(value, expected));
+        if (!std::in_range<Integer>(number)) return std::unexpected(invalid_value(value, expected));
         return static_cast<Integer>(number);
     }
     return std::unexpected(invalid_type(value, expected));
 }
 
 Read<std::vector<std::string>> to_string_list(const Json& value) {
-    if (!value.is_array())
-        return std::unexpected(invalid_type(value, "a sequence"));
+    if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
     std::vector<std::string> items;
     items.reserve(value.size());
     for (const Json& item : value) {
         auto text = to_string(item);
-        if (!text)
-            return std::unexpected(text.error());
+        if (!text) return std::unexpected(text.error());
         items.push_back(std::move(*text));
     }
     return items;
@@ -125,8 +112,7 @@ Read<std::vector<std::string>> to_string_list(const Json& value) {
 
 Read<Geometry> to_geometry(const Json& value) {
     constexpr std::string_view expected = "an array of length 4";
-    if (!value.is_array())
-        return std::unexpected(invalid_type(value, expected));
+    if (!value.is_array()) return std::unexpected(invalid_type(value, expected));
     if (value.size() != 4) {
         return std::unexpected(
             fmt::format("invalid length {}, expected {}", value.size(), expected));
@@ -134,8 +120,7 @@ Read<Geometry> to_geometry(const Json& value) {
     std::int32_t numbers[4];
     for (std::size_t at = 0; at < 4; ++at) {
         auto number = to_integer<std::int32_t>(value[at]);
-        if (!number)
-            return std::unexpected(number.error());
+        if (!number) return std::unexpected(number.error());
         numbers[at] = *number;
     }
     return Geometry{numbers[0], numbers[1], numbers[2], numbers[3]};
@@ -156,11 +141,9 @@ auto read_required(std::string_view command, const Json& arguments, std::string_
     } else if (!arguments.is_null()) {
         return std::unexpected(invalid_args(command, key, invalid_type(arguments, "a map")));
     }
-    if (value == nullptr)
-        return std::unexpected(missing_key(command, key));
+    if (value == nullptr) return std::unexpected(missing_key(command, key));
     auto converted = convert(*value);
-    if (!converted)
-        return std::unexpected(invalid_args(command, key, converted.error()));
+    if (!converted) return std::unexpected(invalid_args(command, key, converted.error()));
     return converted;
 }
 
@@ -168,14 +151,11 @@ template <typename Convert>
 auto read_optional(std::string_view command, const Json& arguments, std::string_view key,
                    Convert convert)
     -> Read<std::optional<typename std::invoke_result_t<Convert, const Json&>::value_type>> {
-    if (!arguments.is_object())
-        return std::nullopt;
+    if (!arguments.is_object()) return std::nullopt;
     const Json* value = find_member(arguments, key);
-    if (value == nullptr || value->is_null())
-        return std::nullopt;
+    if (value == nullptr || value->is_null()) return std::nullopt;
     auto converted = convert(*value);
-    if (!converted)
-        return std::unexpected(invalid_args(command, key, converted.error()));
+    if (!converted) return std::unexpected(invalid_args(command, key, converted.error()));
     return std::move(*converted);
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <memory>
 
@@ -21,8 +21,7 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
         void operator()(wchar_t** arguments) const { LocalFree(arguments); }
     };
     int count = 0;
-    const std::unique_ptr<wchar_t*, LocalFreer> wide(
-        CommandLineToArgvW(GetCommandLineW(), &count));
+    const std::unique_ptr<wchar_t*, LocalFreer> wide(CommandLineToArgvW(GetCommandLineW(), &count));
     std::vector<std::string> arguments;
     for (int index = 1; wide && index < count; ++index) {
         arguments.push_back(win32::to_utf8(wide.get()[index]));

@@ -97,7 +97,11 @@ std::vector<std::string> CapturedLines::of(Stream stream) const {
     return selected;
 }
 
-std::vector<std::string> CapturedLines::output() const { return of(Stream::output); }
-std::vector<std::string> CapturedLines::error() const { return of(Stream::error); }
+std::vector<std::string> CapturedLines::output() const {
+    return of(Stream::output);
+}
+std::vector<std::string> CapturedLines::error() const {
+    return of(Stream::error);
+}
 
 }  // namespace ordovan::platform

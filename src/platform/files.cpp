@@ -15,11 +15,11 @@
 #include "platform/random.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include "platform/win32/system_error.h"
 #include "platform/win32/unique_handle.h"
@@ -39,7 +39,9 @@ using win32::system_error;
 
 namespace {
 
-std::string errno_text(int error) { return std::generic_category().message(error); }
+std::string errno_text(int error) {
+    return std::generic_category().message(error);
+}
 
 int flush_to_disk(std::FILE* file) {
     if (std::fflush(file) != 0) return errno;
@@ -121,7 +123,8 @@ std::expected<fs::path, std::string> temporary_sibling(const fs::path& path) {
     if (auto filled = fill_random(random); !filled) return std::unexpected(filled.error());
     fs::path name = path.filename();
     name += ".";
-    for (const std::byte byte : random) name += fmt::format("{:02x}", static_cast<unsigned>(byte));
+    for (const std::byte byte : random)
+        name += fmt::format("{:02x}", static_cast<unsigned>(byte));
     name += ".tmp";
     return path.parent_path() / name;
 }
@@ -147,7 +150,9 @@ public:
     ReadDescriptor(const ReadDescriptor&) = delete;
     ReadDescriptor& operator=(const ReadDescriptor&) = delete;
 
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const {
+        return fd_ >= 0;
+    }
 
     // Size of the file when it is a regular one; otherwise why it cannot be read.
     std::expected<std::uint64_t, std::string> regular_size() const {
@@ -360,7 +365,8 @@ std::expected<std::string, std::string> read_file_bytes(const fs::path& path) {
 
 namespace {
 
-std::expected<std::string, std::string> checked_utf8(std::expected<std::string, std::string> bytes) {
+std::expected<std::string, std::string> checked_utf8(
+    std::expected<std::string, std::string> bytes) {
     if (bytes && !is_valid_utf8(*bytes)) {
         return std::unexpected("stream did not contain valid UTF-8");
     }
@@ -374,7 +380,7 @@ std::expected<std::string, std::string> read_utf8_file(const fs::path& path) {
 }
 
 std::expected<std::string, std::string> read_regular_file(const fs::path& path,
-                                                           std::uint64_t limit) {
+                                                          std::uint64_t limit) {
     return read_regular_file(path, limit, nullptr);
 }
 
@@ -450,7 +456,7 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 std::expected<void, std::string> replace_file_atomically(const fs::path& path,
-                                                          std::string_view contents) {
+                                                         std::string_view contents) {
     const auto sibling = temporary_sibling(path);
     if (!sibling) return std::unexpected(sibling.error());
     const fs::path& temporary = *sibling;

@@ -59,7 +59,7 @@ inline constexpr std::uint64_t page_read_limit = std::uint64_t{256} << 20;
 // opened file, so a path swapped after a check changes nothing, and a folder, pipe, device or
 // socket is refused without waiting on it.
 std::expected<std::string, std::string> read_regular_file(const std::filesystem::path& path,
-                                                           std::uint64_t limit);
+                                                          std::uint64_t limit);
 
 // Asked for the size of the file before a byte of it is read: an error refuses the read.
 using ReadAdmission = std::function<std::expected<void, std::string>(std::uint64_t size)>;
@@ -86,6 +86,6 @@ std::expected<void, std::string> write_file_in_place(const std::filesystem::path
 // Windows the rename is tried again for about a second while another program (an indexer, a
 // virus scanner) holds the target.
 std::expected<void, std::string> replace_file_atomically(const std::filesystem::path& path,
-                                                          std::string_view contents);
+                                                         std::string_view contents);
 
 }  // namespace ordovan::platform

@@ -76,7 +76,9 @@ std::expected<std::string, std::string> dump(const Json& value, int indent) {
 
 }  // namespace
 
-std::expected<std::string, std::string> to_pretty_json(const Json& value) { return dump(value, 2); }
+std::expected<std::string, std::string> to_pretty_json(const Json& value) {
+    return dump(value, 2);
+}
 
 std::expected<std::string, std::string> to_compact_json(const Json& value) {
     return dump(value, -1);

@@ -2,7 +2,9 @@
 
 namespace ordovan::platform {
 
-bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+bool has_nul(std::string_view text) {
+    return text.find('\0') != std::string_view::npos;
+}
 
 std::expected<void, std::string> check_arguments_and_environment(const ProcessOptions& options) {
     for (const auto& argument : options.arguments) {

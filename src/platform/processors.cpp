@@ -23,7 +23,8 @@ unsigned usable_processors() {
 #else
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) count = static_cast<unsigned>(CPU_COUNT(&set));
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        count = static_cast<unsigned>(CPU_COUNT(&set));
 #endif
     if (count == 0) count = std::thread::hardware_concurrency();
     return std::max(count, 1U);

@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <system_error>
 #include <memory>
 #include <span>
+#include <system_error>
 #include <vector>
 
 namespace ordovan::platform {

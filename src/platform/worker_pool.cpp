@@ -47,8 +47,8 @@ std::expected<void, std::string> WorkerPool::submit(std::function<void()> job) {
     {
         std::lock_guard guard(lock_);
         if (jobs_.size() >= limits_.queued + idle_) {
-            outcome = std::unexpected(fmt::format(
-                "too many background jobs: {} are waiting already", jobs_.size()));
+            outcome = std::unexpected(
+                fmt::format("too many background jobs: {} are waiting already", jobs_.size()));
         } else {
             jobs_.push_back(std::move(job));
             // Each queued job needs an idle thread of its own to start at once; past the

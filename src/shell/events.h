@@ -10,8 +10,8 @@ namespace ordovan::shell {
 // A command item of the window's menu bar was clicked; the payload is the item id (a string).
 inline constexpr std::string_view menu_event = "ordovan://menu";
 
-inline constexpr std::string_view resized_event = "ordovan://resized";        // width, height
-inline constexpr std::string_view moved_event = "ordovan://moved";            // x, y
+inline constexpr std::string_view resized_event = "ordovan://resized";  // width, height
+inline constexpr std::string_view moved_event = "ordovan://moved";      // x, y
 inline constexpr std::string_view focus_event = "ordovan://focus";
 inline constexpr std::string_view blur_event = "ordovan://blur";
 inline constexpr std::string_view scale_changed_event = "ordovan://scale-changed";  // scaleFactor

@@ -9,7 +9,7 @@ namespace ordovan::shell {
 
 struct MenuEntry {
     enum class Kind {
-        item,       // a command item: a click reports its id
+        item,  // a command item: a click reports its id
         separator,
         submenu,
         // The platform's own edit items, with the platform's labels and shortcuts; they act

@@ -49,8 +49,8 @@ bool frame_of_another_origin(const PageAddress& frame, const PageAddress& backen
 bool reaches_backend_port(const PageAddress& to, const PageAddress& backend) {
     constexpr std::string_view loopback_names[] = {"127.0.0.1", "::1", "[::1]"};
     constexpr std::string_view schemes[] = {"http", "https", "ws", "wss"};
-    const bool loopback = to.host == backend.host || std::ranges::find(loopback_names, to.host) !=
-                                                         std::end(loopback_names);
+    const bool loopback = to.host == backend.host ||
+                          std::ranges::find(loopback_names, to.host) != std::end(loopback_names);
     return to.port == backend.port && loopback &&
            std::ranges::find(schemes, to.scheme) != std::end(schemes);
 }

@@ -18,8 +18,9 @@ std::string shown(std::string_view address) {
 std::expected<void, std::string> PageOpenings::take(std::string_view address, bool user_initiated,
                                                     RateBudget::Clock::time_point now) {
     if (!user_initiated) {
-        return std::unexpected(fmt::format(
-            "refused to open '{}': only a click or a key press of the user opens it", shown(address)));
+        return std::unexpected(
+            fmt::format("refused to open '{}': only a click or a key press of the user opens it",
+                        shown(address)));
     }
     if (!budget_.take(now)) {
         return std::unexpected(

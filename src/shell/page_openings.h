@@ -18,8 +18,9 @@ class PageOpenings {
 public:
     // Nothing when the page may open `address` now, which then counts; otherwise the refusal.
     // `user_initiated` says whether the user's click or key press asked for it.
-    std::expected<void, std::string> take(std::string_view address, bool user_initiated,
-                                          RateBudget::Clock::time_point now = RateBudget::Clock::now());
+    std::expected<void, std::string> take(
+        std::string_view address, bool user_initiated,
+        RateBudget::Clock::time_point now = RateBudget::Clock::now());
 
 private:
     RateBudget budget_{page_openings_at_most, page_openings_period};

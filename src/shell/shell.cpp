@@ -1,5 +1,5 @@
-#include "shell/handlers.h"
 #include "shell/shell.h"
+#include "shell/handlers.h"
 
 #include <fmt/format.h>
 
@@ -23,6 +23,8 @@ void Reply::resolve(const platform::Json& value) const {
     }
 }
 
-void Reply::reject(std::string_view error) const { (*sender_)(false, std::string(error)); }
+void Reply::reject(std::string_view error) const {
+    (*sender_)(false, std::string(error));
+}
 
 }  // namespace ordovan::shell

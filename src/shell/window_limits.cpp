@@ -18,6 +18,8 @@ int window_coordinate(double value) {
     return clamped(value, smallest_window_coordinate, largest_window_coordinate);
 }
 
-int window_side(double value) { return clamped(value, 1, largest_window_side); }
+int window_side(double value) {
+    return clamped(value, 1, largest_window_side);
+}
 
 }  // namespace ordovan::shell

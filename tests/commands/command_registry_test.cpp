@@ -84,8 +84,9 @@ protected:
     TempDir program;  // the first-launch files beside the program: none
     platform::CapturedLines lines;
     testing::RecordingShell shell;
-    std::optional<commands::AppState> state{std::in_place, commands::SecurityToken::generate().value(),
-                                        std::vector<std::string>{"--lab", "Ã©"}};
+    std::optional<commands::AppState> state{std::in_place,
+                                            commands::SecurityToken::generate().value(),
+                                            std::vector<std::string>{"--lab", "Ã©"}};
     editions::EditionManifest edition = editions::default_edition();
     fs::path data = folders.local() / "Ordovan";
 
@@ -277,8 +278,10 @@ TEST_F(Registry, ClearLocalCacheAnswersTheCountAsANumberForTheContextsEdition) {
 TEST_F(Registry, SecurityTokenIsHandedToThePageAndNeverPrinted) {
     const std::string& token = state->security_token.value();
     EXPECT_EQ(call("get_security_token"), resolved(Json(token).dump()));
-    for (const auto& line : lines.output()) EXPECT_EQ(line.find(token), std::string::npos);
-    for (const auto& line : lines.error()) EXPECT_EQ(line.find(token), std::string::npos);
+    for (const auto& line : lines.output())
+        EXPECT_EQ(line.find(token), std::string::npos);
+    for (const auto& line : lines.error())
+        EXPECT_EQ(line.find(token), std::string::npos);
 }
 
 TEST_F(Registry, EditionCommandsDescribeTheContextsEdition) {
@@ -319,15 +322,13 @@ using Result = std::expected<Json, std::string>;
 
 Result echo(const CommandRequest& request) {
     auto text = request.arguments.string("text");
-    if (!text)
-        return std::unexpected(text.error());
+    if (!text) return std::unexpected(text.error());
     return Json(*text);
 }
 
 Result echo_when_opened(const CommandRequest& request) {
     auto text = request.arguments.string("text");
-    if (!text)
-        return std::unexpected(text.error());
+    if (!text) return std::unexpected(text.error());
     std::unique_lock guard(gate->lock);
     if (!gate->opened.wait_for(guard, patience, [] { return gate->open; })) {
         return std::unexpected("the gate never opened");
@@ -337,14 +338,11 @@ Result echo_when_opened(const CommandRequest& request) {
 
 Result three_arguments(const CommandRequest& request) {
     auto a = request.arguments.string("a");
-    if (!a)
-        return std::unexpected(a.error());
+    if (!a) return std::unexpected(a.error());
     auto b = request.arguments.boolean("b");
-    if (!b)
-        return std::unexpected(b.error());
+    if (!b) return std::unexpected(b.error());
     auto c = request.arguments.int32("c");
-    if (!c)
-        return std::unexpected(c.error());
+    if (!c) return std::unexpected(c.error());
     std::lock_guard guard(gate->lock);
     ++gate->runs;
     return Json::array({*a, *b, *c});

@@ -13,8 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::CapturedLines;
-using testing::TempDir;
 using testing::read_file;
+using testing::TempDir;
 using testing::write_file;
 
 TEST(TextFiles, ReadWithItsLines) {
@@ -64,10 +64,10 @@ TEST(TextFiles, WriteCountsBytesAndNeverCreatesFolders) {
     CapturedLines lines;
     ASSERT_TRUE(write_text_file((dir / "existing").string(), "é").has_value());
     EXPECT_EQ(read_file(dir / "existing"), "é");
-    EXPECT_EQ(lines.output(), (std::vector<std::string>{
-                                  "[Command] write_text_file: " + (dir / "existing").string() +
-                                      " (2 bytes)",
-                                  "  ✅ File written successfully"}));
+    EXPECT_EQ(lines.output(),
+              (std::vector<std::string>{
+                  "[Command] write_text_file: " + (dir / "existing").string() + " (2 bytes)",
+                  "  ✅ File written successfully"}));
 
     const fs::path nowhere = dir / "missing" / "file.txt";
     EXPECT_EQ(write_text_file(nowhere.string(), "x").error(),
@@ -84,9 +84,10 @@ TEST(Relaunch, NewProcessWithTheSameArgumentsAndTheOldOneEndsWithZero) {
     const fs::path output = dir / "output";
 #ifdef _WIN32
     // Its lines are not looked at here: the new instance would hold a captured pipe open.
-    auto first = platform::Process::start({.program = RELAUNCH_PROBE,
-                                           .arguments = {record.string(), "--lab", "two words", "é"},
-                                           .output = platform::OutputMode::discard});
+    auto first =
+        platform::Process::start({.program = RELAUNCH_PROBE,
+                                  .arguments = {record.string(), "--lab", "two words", "é"},
+                                  .output = platform::OutputMode::discard});
     ASSERT_TRUE(first.has_value()) << first.error();
     const platform::ProcessId first_id = first->id();
     EXPECT_EQ(first->wait().value(), 0);

@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
 #else
         std::string recorded = std::to_string(::getpid()) + "\n";
 #endif
-        for (std::size_t i = 1; i < arguments.size(); ++i) recorded += "[" + arguments[i] + "]";
+        for (std::size_t i = 1; i < arguments.size(); ++i)
+            recorded += "[" + arguments[i] + "]";
         std::ofstream(arguments.front() + ".part") << recorded;
         std::rename((arguments.front() + ".part").c_str(), arguments.front().c_str());
         std::this_thread::sleep_for(std::chrono::minutes(5));

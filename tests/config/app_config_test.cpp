@@ -15,12 +15,13 @@ namespace fs = std::filesystem;
 using platform::CapturedLines;
 using platform::Hive;
 using testing::IsolatedUserFolders;
-using testing::TempDir;
 using testing::read_file;
+using testing::TempDir;
 using testing::write_file;
 
 constexpr std::string_view key = "Software\\Ordovan";
-constexpr std::string_view default_file = "{\n  \"language\": \"fr\",\n  \"network_mode\": \"standard\"\n}";
+constexpr std::string_view default_file =
+    "{\n  \"language\": \"fr\",\n  \"network_mode\": \"standard\"\n}";
 
 class LoadConfig : public ::testing::Test {
 protected:
@@ -44,9 +45,9 @@ TEST_F(LoadConfig, NothingStoredGivesAndWritesTheDefaults) {
     EXPECT_EQ(load_config(stores), (AppConfig{"fr", "standard"}));
     EXPECT_EQ(read_file(stores.config_file), default_file);
     EXPECT_EQ(registry_language(), "fr");
-    EXPECT_EQ(lines.output(), (std::vector<std::string>{
-                                  "[Config] Aucun config.json, creation du defaut (fr)",
-                                  "[Config] Saved language: fr"}));
+    EXPECT_EQ(lines.output(),
+              (std::vector<std::string>{"[Config] Aucun config.json, creation du defaut (fr)",
+                                        "[Config] Saved language: fr"}));
 }
 
 TEST_F(LoadConfig, RegistryWinsAndRewritesTheFile) {
@@ -57,8 +58,9 @@ TEST_F(LoadConfig, RegistryWinsAndRewritesTheFile) {
     EXPECT_EQ(load_config(stores), (AppConfig{"en", "standard"}));
     EXPECT_EQ(read_file(stores.config_file),
               "{\n  \"language\": \"en\",\n  \"network_mode\": \"standard\"\n}");
-    EXPECT_EQ(lines.output(), (std::vector<std::string>{"[Config] Loaded from registry: language=en",
-                                                        "[Config] Saved language: en"}));
+    EXPECT_EQ(lines.output(),
+              (std::vector<std::string>{"[Config] Loaded from registry: language=en",
+                                        "[Config] Saved language: en"}));
 }
 
 TEST_F(LoadConfig, RegistryNetworkModeIsTaken) {
@@ -127,11 +129,10 @@ TEST_F(LoadConfig, FirstLaunchFileIsCopiedAndUsed) {
     EXPECT_EQ(load_config(stores), (AppConfig{"en", "airgap"}));
     EXPECT_EQ(read_file(stores.config_file), bundled);
     EXPECT_EQ(registry_language(), std::nullopt);
-    EXPECT_EQ(lines.output(),
-              (std::vector<std::string>{
-                  "[Config] Config bundle trouvee: " +
-                      (program / "resources" / "config" / "config.json").string(),
-                  "[Config] Premier lancement - config bundle (en)"}));
+    EXPECT_EQ(lines.output(), (std::vector<std::string>{
+                                  "[Config] Config bundle trouvee: " +
+                                      (program / "resources" / "config" / "config.json").string(),
+                                  "[Config] Premier lancement - config bundle (en)"}));
 }
 
 TEST_F(LoadConfig, FirstExistingCandidateDecidesEvenWhenInvalid) {
@@ -140,11 +141,11 @@ TEST_F(LoadConfig, FirstExistingCandidateDecidesEvenWhenInvalid) {
     CapturedLines lines;
 
     EXPECT_EQ(load_config(stores), AppConfig{});
-    EXPECT_EQ(lines.output(),
-              (std::vector<std::string>{
-                  "[Config] Config bundle trouvee: " + (program / "config.json").string(),
-                  "[Config] Aucun config.json, creation du defaut (fr)",
-                  "[Config] Saved language: fr"}));
+    EXPECT_EQ(
+        lines.output(),
+        (std::vector<std::string>{
+            "[Config] Config bundle trouvee: " + (program / "config.json").string(),
+            "[Config] Aucun config.json, creation du defaut (fr)", "[Config] Saved language: fr"}));
 }
 
 TEST_F(LoadConfig, CandidateOrder) {
@@ -217,8 +218,8 @@ TEST_F(LoadConfig, NetworkModeCommandReportsOnlyAirgapOrStandard) {
     };
     for (const Case& c : {Case{"airgap", "airgap"}, Case{"standard", "standard"},
                           Case{"", "standard"}, Case{"AIRGAP", "standard"}}) {
-        write_file(stores.config_file, fmt::format(R"({{"language": "fr", "network_mode": "{}"}})",
-                                                   c.stored));
+        write_file(stores.config_file,
+                   fmt::format(R"({{"language": "fr", "network_mode": "{}"}})", c.stored));
         EXPECT_EQ(get_network_mode(stores), c.reported) << c.stored;
     }
 }

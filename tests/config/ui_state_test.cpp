@@ -12,8 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::CapturedLines;
-using testing::TempDir;
 using testing::read_file;
+using testing::TempDir;
 using testing::write_file;
 
 class UiStateFile : public ::testing::Test {
@@ -30,10 +30,12 @@ TEST_F(UiStateFile, LenientReading) {
     };
     const Case cases[] = {
         {"empty object", "{}", {}},
-        {"all keys", R"({"minimize_on_close": true, "close_behavior_asked": true,
+        {"all keys",
+         R"({"minimize_on_close": true, "close_behavior_asked": true,
                          "close_behavior": "zone"})",
          {true, true, "zone"}},
-        {"null behaviour", R"({"close_behavior": null, "minimize_on_close": true})",
+        {"null behaviour",
+         R"({"close_behavior": null, "minimize_on_close": true})",
          {true, false, std::nullopt}},
         {"unknown keys", R"({"close_behavior_asked": true, "theme": [1, 2]})", {false, true, {}}},
         {"behaviour as number", R"({"minimize_on_close": true, "close_behavior": 3})", {}},
@@ -99,8 +101,8 @@ TEST_F(UiStateFile, SetCloseBehaviourNormalises) {
         CapturedLines lines;
         EXPECT_EQ(set_close_behavior(file, c.mode).value(), c.stored);
         EXPECT_EQ(load_ui_state(file), (UiState{c.stored == "zone", true, std::string(c.stored)}));
-        EXPECT_EQ(lines.output(), std::vector<std::string>{
-                                      "[App] Comportement a la fermeture : " + std::string(c.stored)});
+        EXPECT_EQ(lines.output(), std::vector<std::string>{"[App] Comportement a la fermeture : " +
+                                                           std::string(c.stored)});
     }
 }
 

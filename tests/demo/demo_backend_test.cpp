@@ -874,8 +874,7 @@ TEST(DemoBackendOmbrel, RunsALoweredModel) {
                {"error", "MR010 : division par zéro (« y », ligne 2)"},
                {"results", {{"x", 2}}}})},
         {"not JSON", "x = 2", "application/json", 422, std::nullopt},
-        {"truncated", model(R"({"name": "x", "code": [2])"), "application/json", 422,
-         std::nullopt},
+        {"truncated", model(R"({"name": "x", "code": [2])"), "application/json", 422, std::nullopt},
         {"not an object", "[1, 2]", "application/json", 422, std::nullopt},
         {"another format", R"({"format": "other", "version": 1, "statements": []})",
          "application/json", 422, std::nullopt},
@@ -906,10 +905,9 @@ TEST(DemoBackendOmbrel, TheSwitchMakesTheServiceFail) {
     Backend backend(Environment{{"ORDOVAN_DEMO_DAVAZ_STATUS", "503"}});
     ASSERT_TRUE(backend.started());
     auto client = backend.client();
-    const auto result =
-        client.Post("/api/nexus/ombrel/run",
-                    R"({"format": "ombrel-ir", "version": 1, "statements": []})",
-                    "application/json");
+    const auto result = client.Post("/api/nexus/ombrel/run",
+                                    R"({"format": "ombrel-ir", "version": 1, "statements": []})",
+                                    "application/json");
     EXPECT_EQ(status_of(result), 503);
     EXPECT_TRUE(body_of(result).at("error").is_string());
 }

@@ -24,8 +24,8 @@ constexpr std::string_view not_found_line =
 
 TEST(LoadEdition, MissingManifestOrFolderFallsBack) {
     TempDir dir;
-    for (const std::optional<fs::path>& folder : {std::optional(dir.path()),
-                                                  std::optional<fs::path>()}) {
+    for (const std::optional<fs::path>& folder :
+         {std::optional(dir.path()), std::optional<fs::path>()}) {
         CapturedLines lines;
         EXPECT_EQ(load_edition(folder), default_edition());
         EXPECT_EQ(lines.error(), std::vector<std::string>{std::string(not_found_line)});
@@ -35,7 +35,8 @@ TEST(LoadEdition, MissingManifestOrFolderFallsBack) {
 
 TEST(LoadEdition, MinimalManifestTakesTheKeyDefaults) {
     TempDir dir;
-    write_file(dir / "edition_manifest.json", R"({"id": "amberlith", "display_name": "Amberlith"})");
+    write_file(dir / "edition_manifest.json",
+               R"({"id": "amberlith", "display_name": "Amberlith"})");
     CapturedLines lines;
 
     const EditionManifest edition = load_edition(dir.path());
@@ -104,9 +105,9 @@ TEST(LoadEdition, UnusableManifestsFallBackWithTheirLine) {
         "lpt5", "COM¹", "conout$", "Ordovan.",   "Ordovan "};
     for (const std::string_view folder : unsafe_folders) {
         TempDir dir;
-        write_file(dir / "edition_manifest.json",
-                   platform::Json{{"id", "x"}, {"display_name", "X"}, {"appdata_subdir", folder}}
-                       .dump());
+        write_file(
+            dir / "edition_manifest.json",
+            platform::Json{{"id", "x"}, {"display_name", "X"}, {"appdata_subdir", folder}}.dump());
         CapturedLines lines;
         EXPECT_EQ(load_edition(dir.path()), default_edition()) << folder;
         ASSERT_EQ(lines.error().size(), 1u) << folder;
@@ -123,8 +124,8 @@ TEST(LoadEdition, UnusableManifestsFallBackWithTheirLine) {
         CapturedLines lines;
         EXPECT_EQ(load_edition(dir.path()), default_edition()) << c.name;
         ASSERT_EQ(lines.error().size(), 1u) << c.name;
-        EXPECT_TRUE(lines.error()[0].starts_with(c.line_start)) << c.name << ": "
-                                                                << lines.error()[0];
+        EXPECT_TRUE(lines.error()[0].starts_with(c.line_start))
+            << c.name << ": " << lines.error()[0];
         EXPECT_TRUE(lines.error()[0].ends_with("fallback Ordovan")) << lines.error()[0];
     }
 }
@@ -144,15 +145,13 @@ TEST(LoadEdition, FolderInPlaceOfTheManifestIsAReadFailure) {
     fs::create_directory(dir / "edition_manifest.json");
     CapturedLines lines;
     EXPECT_EQ(load_edition(dir.path()).id, "ordovan");
-    EXPECT_EQ(lines.error(),
-              std::vector<std::string>{"[Edition] Lecture " +
-                                       (dir / "edition_manifest.json").string() +
-                                       " impossible : Is a directory, fallback Ordovan"});
+    EXPECT_EQ(lines.error(), std::vector<std::string>{
+                                 "[Edition] Lecture " + (dir / "edition_manifest.json").string() +
+                                 " impossible : Is a directory, fallback Ordovan"});
 }
 
 TEST(LoadEdition, NullModuleListsCountAsAbsent) {
-    auto edition =
-        parse_edition_manifest(R"({"id": "x", "display_name": "X", "modules": null,
+    auto edition = parse_edition_manifest(R"({"id": "x", "display_name": "X", "modules": null,
                                    "modules_embarques": null})");
     ASSERT_TRUE(edition.has_value()) << edition.error();
     EXPECT_EQ(edition->modules, std::nullopt);
@@ -191,8 +190,8 @@ TEST_F(ModuleEnabled, NoListEnablesEverythingWithoutAskingAddons) {
 }
 
 TEST_F(ModuleEnabled, ListedEmbeddedOrProvided) {
-    const auto edition = with_modules(std::vector<std::string>{"ombrel"},
-                                      std::vector<std::string>{"carte"});
+    const auto edition =
+        with_modules(std::vector<std::string>{"ombrel"}, std::vector<std::string>{"carte"});
     EXPECT_TRUE(module_enabled(edition, "ombrel", addon_list));
     EXPECT_TRUE(module_enabled(edition, "carte", addon_list));
     EXPECT_EQ(addon_lookups, 0);

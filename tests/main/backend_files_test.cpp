@@ -29,32 +29,54 @@ TEST(FindBackendLaunch, LayoutsInTheirOrder) {
         const char* name;
         std::vector<std::string> files;  // present, relative to the application folder
         std::optional<LaunchLayout> layout;
-        std::string executable;          // relative; empty when none
-        std::string working_dir;         // relative
+        std::string executable;   // relative; empty when none
+        std::string working_dir;  // relative
     };
     const Case cases[] = {
         {"nothing", {}, std::nullopt, "", ""},
-        {"standalone", {"binaries/backend/be-triple"}, LaunchLayout::standalone,
-         "binaries/backend/be-triple", "binaries/backend"},
-        {"legacy name in the backend folder", {"backend/be"}, LaunchLayout::standalone_legacy,
-         "backend/be", "backend"},
-        {"triple before short in one folder", {"backend/be", "backend/be-triple"},
-         LaunchLayout::standalone, "backend/be-triple", "backend"},
-        {"earlier folder wins over a triple later", {"binaries/backend/be", "backend/be-triple"},
-         LaunchLayout::standalone_legacy, "binaries/backend/be", "binaries/backend"},
-        {"resources folder", {"resources/binaries/backend/be-triple"}, LaunchLayout::standalone,
-         "resources/binaries/backend/be-triple", "resources/binaries/backend"},
-        {"folder layout beats a single file", {"be-triple", "backend/be"},
-         LaunchLayout::standalone_legacy, "backend/be", "backend"},
+        {"standalone",
+         {"binaries/backend/be-triple"},
+         LaunchLayout::standalone,
+         "binaries/backend/be-triple",
+         "binaries/backend"},
+        {"legacy name in the backend folder",
+         {"backend/be"},
+         LaunchLayout::standalone_legacy,
+         "backend/be",
+         "backend"},
+        {"triple before short in one folder",
+         {"backend/be", "backend/be-triple"},
+         LaunchLayout::standalone,
+         "backend/be-triple",
+         "backend"},
+        {"earlier folder wins over a triple later",
+         {"binaries/backend/be", "backend/be-triple"},
+         LaunchLayout::standalone_legacy,
+         "binaries/backend/be",
+         "binaries/backend"},
+        {"resources folder",
+         {"resources/binaries/backend/be-triple"},
+         LaunchLayout::standalone,
+         "resources/binaries/backend/be-triple",
+         "resources/binaries/backend"},
+        {"folder layout beats a single file",
+         {"be-triple", "backend/be"},
+         LaunchLayout::standalone_legacy,
+         "backend/be",
+         "backend"},
         {"single triple file", {"be-triple", "be"}, LaunchLayout::onefile, "be-triple", ""},
-        {"binaries triple before the short name", {"binaries/be-triple", "be"},
-         LaunchLayout::onefile, "binaries/be-triple", ""},
+        {"binaries triple before the short name",
+         {"binaries/be-triple", "be"},
+         LaunchLayout::onefile,
+         "binaries/be-triple",
+         ""},
         {"short name", {"be", "binaries/be"}, LaunchLayout::onefile, "be", ""},
         {"binaries short name", {"binaries/be"}, LaunchLayout::onefile, "binaries/be", ""},
     };
     for (const Case& c : cases) {
         TempDir app;
-        for (const std::string& file : c.files) write_file(app / file, "x");
+        for (const std::string& file : c.files)
+            write_file(app / file, "x");
         const auto launch = find_backend_launch(app.path(), names);
         ASSERT_EQ(launch.has_value(), c.layout.has_value()) << c.name;
         if (!launch) continue;

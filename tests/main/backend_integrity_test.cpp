@@ -56,8 +56,10 @@ TEST_F(Integrity, DigestComparedByteForByte) {
         manifest(platform::Json{{"sha256", written}}.dump());
         auto verified = verify_backend_integrity(backend, app.path());
         ASSERT_FALSE(verified.has_value());
-        EXPECT_EQ(verified.error(), "[Integrity] HASH INVALIDE — backend modifié ou corrompu.\n"
-                                    "  Attendu : " + written + "\n  Calculé : " + digest);
+        EXPECT_EQ(verified.error(),
+                  "[Integrity] HASH INVALIDE — backend modifié ou corrompu.\n"
+                  "  Attendu : " +
+                      written + "\n  Calculé : " + digest);
     }
 }
 

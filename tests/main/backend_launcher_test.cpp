@@ -76,7 +76,8 @@ TEST(ReadyReply, OnlyStatus200WithReadyTrue) {
         {503, R"({"ready": true})", false},
         {204, R"({"ready": true})", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(is_ready_reply(c.status, c.body), c.ready) << c.body;
+    for (const Case& c : cases)
+        EXPECT_EQ(is_ready_reply(c.status, c.body), c.ready) << c.body;
 }
 
 // The windows as set-up hands them to the backend thread.
@@ -117,8 +118,8 @@ protected:
                    "{ pwd; echo \"token=$ORDOVAN_SECURITY_TOKEN\"; "
                    "echo \"network=$ORDOVAN_NETWORK_MODE\"; echo \"edition=$ORDOVAN_EDITION\"; "
                    "echo \"strict=$ORDOVAN_STRICT_ASSET_COVERAGE\"; echo \"args=$#\"; } "
-                   "> started.partial && mv started.partial \"" + (app / "started.txt").string() +
-                       "\"\nexec sleep 60\n");
+                   "> started.partial && mv started.partial \"" +
+                       (app / "started.txt").string() + "\"\nexec sleep 60\n");
         fs::permissions(app / relative, fs::perms::owner_all);
     }
 
@@ -158,7 +159,9 @@ protected:
         }
     }
 
-    void TearDown() override { end_recorded_backend(); }
+    void TearDown() override {
+        end_recorded_backend();
+    }
 };
 
 TEST_F(Launcher, NeverReadyGivesUpAfterEveryAttempt) {
@@ -183,10 +186,9 @@ TEST_F(Launcher, NeverReadyGivesUpAfterEveryAttempt) {
             waiting.push_back(line.substr(line.find("attempt=")));
         }
     }
-    EXPECT_EQ(waiting, (std::vector<std::string>{"attempt=4", "attempt=8", "attempt=12",
-                                                 "attempt=16", "attempt=20", "attempt=24",
-                                                 "attempt=28", "attempt=32", "attempt=36",
-                                                 "attempt=40"}));
+    EXPECT_EQ(waiting, (std::vector<std::string>{
+                           "attempt=4", "attempt=8", "attempt=12", "attempt=16", "attempt=20",
+                           "attempt=24", "attempt=28", "attempt=32", "attempt=36", "attempt=40"}));
     // What the backend last said, for its author.
     EXPECT_EQ(lines.output().back(),
               R"([FastAPI] Dernière réponse à /api/ready : HTTP 200 {"ready": false})");
@@ -201,9 +203,8 @@ TEST_F(Launcher, EndlessAndOversizedRepliesAreNoAnswer) {
     };
     const std::string oversized =
         testing::http_reply(200, R"({"ready": true, "x": ")" + std::string(8192, 'x') + R"("})");
-    testing::ScriptedReply endless{
-        .chunks = {"HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\n{"},
-        .pause = milliseconds(100)};
+    testing::ScriptedReply endless{.chunks = {"HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\n{"},
+                                   .pause = milliseconds(100)};
     endless.chunks.resize(400, std::string(10, ' '));
     const Case cases[] = {
         {"a body that trickles in without end", endless,
@@ -278,7 +279,8 @@ TEST_F(Launcher, ABackendThatEndsStopsTheWaitAtOnce) {
         platform::Process::start({.program = PROCESS_TEST_CHILD, .arguments = {"exit", "3"}})
             .value();
     const platform::ProcessId ended_id = ending.id();
-    while (platform::process_running(ended_id)) std::this_thread::sleep_for(milliseconds(5));
+    while (platform::process_running(ended_id))
+        std::this_thread::sleep_for(milliseconds(5));
     slot.process = std::move(ending);
     CapturedLines lines;
 
@@ -305,16 +307,18 @@ TEST_F(Launcher, FailuresAreShownOnTheSplashAndStartNothing) {
                                                     "introuvable (ni standalone ni onefile) dans " +
                                                     app.path().string())
                                          .dump());
-        EXPECT_EQ(lines.output().back(), "Erreur au lancement de FastAPI: Backend introuvable (ni "
-                                         "standalone ni onefile) dans " + app.path().string());
+        EXPECT_EQ(lines.output().back(),
+                  "Erreur au lancement de FastAPI: Backend introuvable (ni "
+                  "standalone ni onefile) dans " +
+                      app.path().string());
     }
     {
         // A single-file backend whose digest does not match.
         install_backend("be");
         write_file(app / "backend.manifest.json", R"({"sha256": "00"})");
         fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard"}, slot);
-        EXPECT_TRUE(events_of(*splash).back().starts_with(
-            R"(loading-error:"[Integrity] HASH INVALIDE)"));
+        EXPECT_TRUE(
+            events_of(*splash).back().starts_with(R"(loading-error:"[Integrity] HASH INVALIDE)"));
         EXPECT_FALSE(fs::exists(app / "started.txt"));
     }
     expect_nothing_started(*splash, *main_window);
@@ -355,13 +359,15 @@ TEST_F(Launcher, StartsTheBackendWithItsEnvironmentInItsFolder) {
     EXPECT_EQ(testing::read_file(app / "started.txt"),
               (app / "binaries/backend").string() +
                   "\ntoken=secret-token\nnetwork=airgap\nedition=amberlith\nstrict=0\nargs=0\n");
-    EXPECT_EQ(lines.output(),
-              (std::vector<std::string>{
-                  "[FastAPI] Repertoire application: " + app.path().string(),
-                  "[FastAPI] Mode PRODUCTION (release build)",
-                  "[FastAPI] Mode STANDALONE detecte: " + (app / "binaries/backend").string(),
-                  "[FastAPI] Lancement backend: " + (app / "binaries/backend/be-triple").string()}));
-    for (const auto& line : lines.output()) EXPECT_EQ(line.find("secret-token"), std::string::npos);
+    EXPECT_EQ(
+        lines.output(),
+        (std::vector<std::string>{
+            "[FastAPI] Repertoire application: " + app.path().string(),
+            "[FastAPI] Mode PRODUCTION (release build)",
+            "[FastAPI] Mode STANDALONE detecte: " + (app / "binaries/backend").string(),
+            "[FastAPI] Lancement backend: " + (app / "binaries/backend/be-triple").string()}));
+    for (const auto& line : lines.output())
+        EXPECT_EQ(line.find("secret-token"), std::string::npos);
 }
 
 TEST_F(Launcher, LayoutLinesAndMissingBackend) {
@@ -383,7 +389,8 @@ TEST_F(Launcher, LayoutLinesAndMissingBackend) {
         ASSERT_TRUE(backend.has_value());
         (void)backend->kill();
         (void)backend->wait();
-        EXPECT_EQ(lines.output().back(), "[FastAPI] Mode ONEFILE detecte: " + (app / "be").string());
+        EXPECT_EQ(lines.output().back(),
+                  "[FastAPI] Mode ONEFILE detecte: " + (app / "be").string());
     }
     fs::remove(app / "be");
     CapturedLines lines;
@@ -409,12 +416,12 @@ TEST_F(Launcher, HandOverFromSplashToMainWindow) {
         return event.starts_with(R"(loading-status:"Démarrage du serveur... ()") &&
                !event.ends_with("(1/40)\"");
     });
-    EXPECT_EQ(events, (std::vector<std::string>{R"(set-language:"en")",
-                                                R"(loading-status:"Initialisation d'Ordovan...")",
-                                                R"(loading-status:"Démarrage du serveur...")",
-                                                R"x(loading-status:"Démarrage du serveur... (1/40)")x",
-                                                R"(loading-status:"Serveur prêt !")",
-                                                R"(loading-status:"Chargement de l'interface...")"}));
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          R"(set-language:"en")", R"(loading-status:"Initialisation d'Ordovan...")",
+                          R"(loading-status:"Démarrage du serveur...")",
+                          R"x(loading-status:"Démarrage du serveur... (1/40)")x",
+                          R"(loading-status:"Serveur prêt !")",
+                          R"(loading-status:"Chargement de l'interface...")"}));
     EXPECT_TRUE(splash->closed());
     EXPECT_EQ(main_window->actions(),
               (std::vector<std::string>{

@@ -92,8 +92,8 @@ TEST(BackendPort, ARequestGoesOnlyToTheBackendItsConnectionReached) {
          .method = "GET",
          .path = "/api/local/api-access-config",
          .limits = {2s, 2s, 2s, {}},
-         .check_peer = [](const platform::ConnectionEnds& ends)
-             -> std::expected<void, std::string> {
+         .check_peer =
+             [](const platform::ConnectionEnds& ends) -> std::expected<void, std::string> {
              auto holders = platform::connection_server_holders(ends);
              // Not taken from the queue yet: the listener takes it.
              if (holders && holders->empty()) {
@@ -167,9 +167,9 @@ TEST(BackendPort, AListenerOnTheIpv6LoopbackAloneDeniesNothing) {
     BackendProcess slot;
     EXPECT_EQ(check_backend_holds_port(slot, stranger.port()).error(),
               testing::port_held_by_this_program(stranger.port()));
-    EXPECT_EQ(lines.output(), std::vector<std::string>{"[Security] Sur [::1], jamais contacté : " +
-                                                       testing::port_held_by_this_program(
-                                                           stranger.port())});
+    EXPECT_EQ(lines.output(),
+              std::vector<std::string>{"[Security] Sur [::1], jamais contacté : " +
+                                       testing::port_held_by_this_program(stranger.port())});
 }
 
 TEST(BackendPort, AStrangerIsNeverSweptOffThePort) {

@@ -237,7 +237,8 @@ TEST(KeepBackendUp, ABackendThatKeepsEndingIsGivenUpOnUntilTheUserAsks) {
         ScriptedBackend backend = watch.backend({{1min, 7}, {1min, 7}, {1min, 7}, {1min, 7}});
         BackendSupervision& supervision = watch.supervision;
         std::thread watching([&] { watch.keep_up(backend); });
-        EXPECT_TRUE(eventually([&] { return supervision.state() == BackendSupervision::State::down; }));
+        EXPECT_TRUE(
+            eventually([&] { return supervision.state() == BackendSupervision::State::down; }));
         EXPECT_EQ(supervision.available().error(), "Le serveur local est arrêté");
         EXPECT_TRUE(supervision.watching());
         if (user_asks) {

@@ -70,7 +70,8 @@ public:
         if (!fs::exists(program)) fs::copy_file(PROCESS_TEST_CHILD, program);
         std::vector<std::string> arguments{"sleep-ms", "60000"};
         arguments.insert(arguments.end(), words.begin(), words.end());
-        auto started = Process::start({.program = program, .arguments = arguments,
+        auto started = Process::start({.program = program,
+                                       .arguments = arguments,
                                        .working_dir = working_dir,
                                        .output = platform::OutputMode::discard});
         EXPECT_TRUE(started.has_value()) << started.error();

@@ -38,7 +38,8 @@ TEST(BackendSupervisor, RequestsGoOnlyToTheRecordedBackendWhileItRuns) {
         ASSERT_TRUE(recorded.process->kill().has_value());
         ended = recorded.process->id();
     }
-    while (platform::process_running(ended)) std::this_thread::sleep_for(5ms);
+    while (platform::process_running(ended))
+        std::this_thread::sleep_for(5ms);
     EXPECT_FALSE(supervisor.answers());
 }
 

@@ -14,8 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::CapturedLines;
 using testing::IsolatedUserFolders;
-using testing::TempDir;
 using testing::read_file;
+using testing::TempDir;
 
 TEST(FormatBootLine, FieldOfSevenThatGrows) {
     struct Case {
@@ -30,7 +30,8 @@ TEST(FormatBootLine, FieldOfSevenThatGrows) {
         {12'345'678, std::nullopt, "[12345678 ms] step"},
         {80, 41, "[     80 ms] step (took 41 ms)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(format_boot_line(c.ms, "step", c.took), c.line);
+    for (const Case& c : cases)
+        EXPECT_EQ(format_boot_line(c.ms, "step", c.took), c.line);
 }
 
 TEST(BootTrace, RestartEmptiesThenLinesEndWithCrLfAndAreEchoed) {
@@ -73,7 +74,8 @@ TEST(BootTrace, ConcurrentStepsAreWholeLines) {
         std::vector<std::jthread> threads;
         for (int t = 0; t < 4; ++t) {
             threads.emplace_back([&] {
-                for (int i = 0; i < 100; ++i) trace.step(long_step);
+                for (int i = 0; i < 100; ++i)
+                    trace.step(long_step);
             });
         }
     }
@@ -82,7 +84,8 @@ TEST(BootTrace, ConcurrentStepsAreWholeLines) {
     for (size_t start = 0; start < text.size();) {
         const size_t end = text.find("\r\n", start);
         ASSERT_NE(end, std::string::npos);
-        EXPECT_TRUE(std::string_view(text).substr(start, end - start).ends_with(" ms] " + long_step));
+        EXPECT_TRUE(
+            std::string_view(text).substr(start, end - start).ends_with(" ms] " + long_step));
         start = end + 2;
         ++count;
     }

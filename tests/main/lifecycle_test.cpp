@@ -35,21 +35,23 @@ protected:
     }
 };
 
-const std::regex close_line(R"(\[Diagnostic\] CloseRequested recu a \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})");
+const std::regex close_line(
+    R"(\[Diagnostic\] CloseRequested recu a \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})");
 
 TEST_F(Closing, ZoneHidesEveryTimeAndKeepsTheBackend) {
     choose("zone");
     CapturedLines lines;
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(on_close_requested(lifecycle, shell, *main_window));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(on_close_requested(lifecycle, shell, *main_window));
     EXPECT_EQ(stops, 0);
-    EXPECT_EQ(main_window->actions(),
-              (std::vector<std::string>{"unminimize", "hide", "unminimize", "hide", "unminimize",
-                                        "hide"}));
+    EXPECT_EQ(main_window->actions(), (std::vector<std::string>{"unminimize", "hide", "unminimize",
+                                                                "hide", "unminimize", "hide"}));
     const auto output = lines.output();
     ASSERT_EQ(output.size(), 6u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(std::regex_match(output[2 * i], close_line)) << output[2 * i];
-        EXPECT_EQ(output[2 * i + 1], "[App] Fermeture interceptée : fenêtre masquée, backend conservé");
+        EXPECT_EQ(output[2 * i + 1],
+                  "[App] Fermeture interceptée : fenêtre masquée, backend conservé");
     }
 }
 
@@ -94,7 +96,8 @@ TEST_F(Closing, TrayRestoresOrQuits) {
     on_tray_menu_click(lifecycle, shell, "autre_chose");
     const std::vector<std::string> restore{"unminimize", "show", "focus"};
     std::vector<std::string> expected;
-    for (int i = 0; i < 3; ++i) expected.insert(expected.end(), restore.begin(), restore.end());
+    for (int i = 0; i < 3; ++i)
+        expected.insert(expected.end(), restore.begin(), restore.end());
     EXPECT_EQ(main_window->actions(), expected);
     EXPECT_EQ(stops, 0);
 
@@ -157,8 +160,8 @@ TEST_F(Closing, AnotherLaunchShowsTheSplashWhileUpThenTheMainWindow) {
     (void)splash->close();
     on_another_launch(shell);
     EXPECT_EQ(main_window->actions(), (std::vector<std::string>{"unminimize", "show", "focus"}));
-    EXPECT_EQ(lines.output(),
-              std::vector<std::string>(2, "[App] Nouveau lancement : fenêtre ramenée au premier plan"));
+    EXPECT_EQ(lines.output(), std::vector<std::string>(
+                                  2, "[App] Nouveau lancement : fenêtre ramenée au premier plan"));
     EXPECT_EQ(stops, 0);
 }
 

@@ -51,7 +51,8 @@ bool PendingAnswer::answered() const {
 }
 
 OmbrelTest::OmbrelTest()
-    : state_(std::in_place, commands::SecurityToken::generate().value(), std::vector<std::string>{}) {
+    : state_(std::in_place, commands::SecurityToken::generate().value(),
+             std::vector<std::string>{}) {
     fs::create_directories(temp());
     fs::create_directories(program_files());
     fs::create_directories(search_path());

@@ -64,10 +64,18 @@ TEST(ToolFile, CommandFilesAreRefused) {
         const char* name;
         bool refused;
     } cases[] = {
-        {"ombrel.exe", false},       {"ombrel", false},          {"ombrel.cmd.exe", false},
-        {"ombrel.batch", false},     {"bat", false},             {"ombrel.bat", true},
-        {"OMBREL.CMD", true},        {"ombrel.Bat", true},       {"ombrel.cmd.", true},
-        {"ombrel.bat . .", true},    {"ombrel.bat:stream", true}, {"ombrel.cmd::$DATA", true},
+        {"ombrel.exe", false},
+        {"ombrel", false},
+        {"ombrel.cmd.exe", false},
+        {"ombrel.batch", false},
+        {"bat", false},
+        {"ombrel.bat", true},
+        {"OMBREL.CMD", true},
+        {"ombrel.Bat", true},
+        {"ombrel.cmd.", true},
+        {"ombrel.bat . .", true},
+        {"ombrel.bat:stream", true},
+        {"ombrel.cmd::$DATA", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

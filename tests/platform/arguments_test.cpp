@@ -10,7 +10,6 @@
 namespace ordovan::platform {
 namespace {
 
-
 // Every read's outcome as one line: the value as JSON, "absent", or the error text, so that one
 // table of cases serves every kind and a failure shows both sides readably.
 std::string shown(const Json& value) {

@@ -44,16 +44,16 @@ TEST(Utf8, ValidAndInvalidSequences) {
     const Case cases[] = {
         {"", true},
         {"plain ascii", true},
-        {"\xC3\xA9t\xC3\xA9", true},              // été
-        {"\xE2\x9C\x93", true},                   // check mark
-        {"\xF0\x9F\x98\x80", true},               // emoji, 4 bytes
-        {"\xC3", false},                          // cut short
-        {"\x80", false},                          // lone continuation byte
-        {"\xC0\xAF", false},                      // overlong slash
-        {"\xED\xA0\x80", false},                  // UTF-16 surrogate
-        {"\xF4\x90\x80\x80", false},              // beyond U+10FFFF
+        {"\xC3\xA9t\xC3\xA9", true},  // été
+        {"\xE2\x9C\x93", true},       // check mark
+        {"\xF0\x9F\x98\x80", true},   // emoji, 4 bytes
+        {"\xC3", false},              // cut short
+        {"\x80", false},              // lone continuation byte
+        {"\xC0\xAF", false},          // overlong slash
+        {"\xED\xA0\x80", false},      // UTF-16 surrogate
+        {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
         {"\xFF", false},
-        {"ok\xE2\x9C", false},                    // truncated at the end
+        {"ok\xE2\x9C", false},  // truncated at the end
     };
     for (const Case& c : cases) {
         EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
@@ -95,7 +95,8 @@ TEST(ReadRegularFile, OnlyRegularFilesUpToTheLimit) {
     cases.push_back({dir / "pipe", 100, std::unexpected("not a regular file")});
     cases.push_back({"/dev/zero", 100, std::unexpected("not a regular file")});
 #endif
-    for (const Case& c : cases) EXPECT_EQ(read_regular_file(c.path, c.limit), c.bytes) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(read_regular_file(c.path, c.limit), c.bytes) << c.path;
     EXPECT_EQ(read_regular_utf8_file(dir / "latin1.txt", 100).error(),
               "stream did not contain valid UTF-8");
 }

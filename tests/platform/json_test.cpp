@@ -12,14 +12,14 @@ TEST(ParseJsonStrict, AcceptsAndRefuses) {
     };
     const Case cases[] = {
         {R"({"a": 1, "b": {"a": 2}})", ""},
-        {R"([{"a": 1}, {"a": 2}])", ""},                       // same key in sibling objects
+        {R"([{"a": 1}, {"a": 2}])", ""},  // same key in sibling objects
         {R"({"a": {"x": 1}, "b": {"x": 2}})", ""},
         {R"({"a": 1, "a": 2})", "duplicate key `a`"},
         {R"({"outer": {"k": 1, "k": 1}})", "duplicate key `k`"},
         {R"([{"k": 1, "k": 2}])", "duplicate key `k`"},
         {"", "parse error"},
         {"{", "parse error"},
-        {"{\"a\": \"\xC3\"}", "parse error"},                   // invalid UTF-8 in a string
+        {"{\"a\": \"\xC3\"}", "parse error"},  // invalid UTF-8 in a string
         {"{\"a\": 1} trailing", "parse error"},
     };
     for (const Case& c : cases) {

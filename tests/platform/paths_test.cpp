@@ -23,18 +23,21 @@ TEST(UserDataFolders, VariablesThenXdgThenHome) {
          std::nullopt},
     };
 #ifndef _WIN32  // the XDG folders stand in for the Windows ones
-    cases.insert(cases.end(), {
-        {std::nullopt, std::nullopt, "/xd", "/xc", "/h", "/xd", "/xc"},
-        {std::nullopt, std::nullopt, "", "", "/h", "/h/.local/share", "/h/.config"},
-        {std::nullopt, std::nullopt, std::nullopt, std::nullopt, "/h", "/h/.local/share",
-         "/h/.config"},
-    });
+    cases.insert(cases.end(),
+                 {
+                     {std::nullopt, std::nullopt, "/xd", "/xc", "/h", "/xd", "/xc"},
+                     {std::nullopt, std::nullopt, "", "", "/h", "/h/.local/share", "/h/.config"},
+                     {std::nullopt, std::nullopt, std::nullopt, std::nullopt, "/h",
+                      "/h/.local/share", "/h/.config"},
+                 });
 #endif
     for (const Case& c : cases) {
         ScopedEnvironment environment;
         const std::pair<const char*, const std::optional<std::string>*> variables[] = {
-            {"LOCALAPPDATA", &c.localappdata}, {"APPDATA", &c.appdata},
-            {"XDG_DATA_HOME", &c.xdg_data},    {"XDG_CONFIG_HOME", &c.xdg_config},
+            {"LOCALAPPDATA", &c.localappdata},
+            {"APPDATA", &c.appdata},
+            {"XDG_DATA_HOME", &c.xdg_data},
+            {"XDG_CONFIG_HOME", &c.xdg_config},
             {"HOME", &c.home},
         };
         for (const auto& [name, value] : variables) {
@@ -50,8 +53,8 @@ TEST(UserDataFolders, VariablesThenXdgThenHome) {
         };
         EXPECT_EQ(as_text(local_app_data_dir()), c.expected_local);
         EXPECT_EQ(as_text(roaming_app_data_dir()), c.expected_roaming);
-        EXPECT_EQ(as_text(user_data_dir()), c.expected_local ? c.expected_local
-                                                             : c.expected_roaming);
+        EXPECT_EQ(as_text(user_data_dir()),
+                  c.expected_local ? c.expected_local : c.expected_roaming);
     }
 }
 

@@ -30,7 +30,8 @@ TEST(Sha256, KnownAnswers) {
 TEST(Sha256, FileHashDoesNotDependOnTheBufferSize) {
     TempDir dir;
     std::string contents;
-    for (int i = 0; i < 200'000; ++i) contents.push_back(static_cast<char>(i * 7 % 251));
+    for (int i = 0; i < 200'000; ++i)
+        contents.push_back(static_cast<char>(i * 7 % 251));
     write_file(dir / "data.bin", contents);
 
     const std::string expected = hex_of(contents);

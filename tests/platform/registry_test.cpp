@@ -42,8 +42,7 @@ protected:
 
     static void set_value(const wchar_t* key, const wchar_t* name, DWORD type, const void* data,
                           DWORD bytes) {
-        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key, name, type, data, bytes),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key, name, type, data, bytes), ERROR_SUCCESS);
     }
 };
 
@@ -107,12 +106,9 @@ TEST_F(RegistryStore, MissingIsToldApartFromUnreadable) {
     fs::create_directories(user_key_file("Software/Folder.json"));
 
     const KeyCase cases[] = {
-        {"Software\\Absent", Kind::missing},
-        {"Software\\Empty", Kind::missing},
-        {"Software\\Damaged", Kind::unreadable},
-        {"Software\\Typed", Kind::unreadable},
-        {"Software\\Folder", Kind::unreadable},
-        {"Software\\..\\Escape", Kind::unreadable},
+        {"Software\\Absent", Kind::missing},      {"Software\\Empty", Kind::missing},
+        {"Software\\Damaged", Kind::unreadable},  {"Software\\Typed", Kind::unreadable},
+        {"Software\\Folder", Kind::unreadable},   {"Software\\..\\Escape", Kind::unreadable},
         {"Software\\\\Double", Kind::unreadable},
     };
     expect_failures(cases);
@@ -134,14 +130,13 @@ TEST_F(RegistryStore, KeyNamesCannotLeaveTheHive) {
 TEST_F(RegistryStore, MachineHiveIsReadFromItsOwnFolder) {
     write_file(folders.registry() / "HKEY_LOCAL_MACHINE/SOFTWARE/Ordovan/OMBREL/Cli.json",
                R"({"Path": "  /opt/ombrel/bin  "})");
-    EXPECT_EQ(read_registry_string(Hive::local_machine, "SOFTWARE\\Ordovan\\OMBREL\\Cli", "Path")
-                  .value(),
-              "  /opt/ombrel/bin  ");
     EXPECT_EQ(
-        read_registry_string(Hive::current_user, "SOFTWARE\\Ordovan\\OMBREL\\Cli", "Path")
-            .error()
-            .kind,
-        Kind::missing);
+        read_registry_string(Hive::local_machine, "SOFTWARE\\Ordovan\\OMBREL\\Cli", "Path").value(),
+        "  /opt/ombrel/bin  ");
+    EXPECT_EQ(read_registry_string(Hive::current_user, "SOFTWARE\\Ordovan\\OMBREL\\Cli", "Path")
+                  .error()
+                  .kind,
+              Kind::missing);
 }
 #endif
 

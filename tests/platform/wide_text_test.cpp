@@ -27,7 +27,10 @@ TEST(WideText, RoundTripsAndReplacesWhatIsNotValid) {
         EXPECT_EQ(to_utf8(c.wide), c.utf8) << c.utf8;
     }
     EXPECT_EQ(to_wide("caf\xE9"), L"caf\uFFFD");
-    EXPECT_EQ(to_utf8(L"a\xD800" L"b"), "a\xEF\xBF\xBD" "b");  // a lone surrogate
+    EXPECT_EQ(to_utf8(L"a\xD800"
+                      L"b"),
+              "a\xEF\xBF\xBD"
+              "b");  // a lone surrogate
 }
 
 TEST(WideText, APathWithALoneSurrogateIsShownWithAReplacementCharacter) {

@@ -194,7 +194,8 @@ TEST(WorkerPool, PastTheThreadLimitJobsWaitTheirTurn) {
         ASSERT_TRUE(pool.submit([&] {
             const int now = ++running;
             int seen = most_running.load();
-            while (now > seen && !most_running.compare_exchange_weak(seen, now)) {}
+            while (now > seen && !most_running.compare_exchange_weak(seen, now)) {
+            }
             gate.wait();
             --running;
             finished.count_down();

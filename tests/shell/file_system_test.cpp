@@ -15,8 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::Json;
-using testing::TempDir;
 using testing::read_file;
+using testing::TempDir;
 using testing::write_file;
 
 constexpr std::string_view backend = "http://localhost:8001";
@@ -43,7 +43,8 @@ protected:
 
 TEST_F(FileSystemGroup, TextAndBytesRoundTrip) {
     const std::string bytes("\0\x01\xFF\xFEzz", 6);
-    ASSERT_TRUE(call("writeFile", {{"path", at("data.bin")}, {"data", platform::base64_encode(bytes)}}));
+    ASSERT_TRUE(
+        call("writeFile", {{"path", at("data.bin")}, {"data", platform::base64_encode(bytes)}}));
     EXPECT_EQ(read_file(dir / "data.bin"), bytes);
     EXPECT_EQ(read_file_bytes({{"path", at("data.bin")}}), bytes);
 
@@ -65,31 +66,55 @@ TEST_F(FileSystemGroup, FailuresCarryTheSystemMessageAndThePath) {
         std::string error;
     };
     const Case cases[] = {
-        {"readTextFile", {{"path", at("folder")}},
+        {"readTextFile",
+         {{"path", at("folder")}},
          "failed to read '" + at("folder") + "': Is a directory"},
-        {"readTextFile", {{"path", at("latin1.txt")}},
+        {"readTextFile",
+         {{"path", at("latin1.txt")}},
          "failed to read '" + at("latin1.txt") + "': stream did not contain valid UTF-8"},
-        {"writeTextFile", {{"path", at("missing/x.txt")}, {"contents", ""}},
+        {"writeTextFile",
+         {{"path", at("missing/x.txt")}, {"contents", ""}},
          "failed to write '" + at("missing/x.txt") + "': No such file or directory"},
-        {"readDir", {{"path", missing}}, "failed to list '" + missing + "': No such file or directory"},
-        {"mkdir", {{"path", at("a/b")}}, "failed to create '" + at("a/b") + "': No such file or directory"},
+        {"readDir",
+         {{"path", missing}},
+         "failed to list '" + missing + "': No such file or directory"},
+        {"mkdir",
+         {{"path", at("a/b")}},
+         "failed to create '" + at("a/b") + "': No such file or directory"},
         {"mkdir", {{"path", at("folder")}}, "failed to create '" + at("folder") + "': File exists"},
-        {"removeDir", {{"path", at("folder")}}, "failed to remove '" + at("folder") + "': Directory not empty"},
-        {"removeDir", {{"path", at("plain")}}, "failed to remove '" + at("plain") + "': not a folder"},
-        {"removeFile", {{"path", at("folder")}}, "failed to remove '" + at("folder") + "': is a folder"},
-        {"removeFile", {{"path", missing}}, "failed to remove '" + missing + "': No such file or directory"},
-        {"copyFile", {{"from", missing}, {"to", at("copy")}},
+        {"removeDir",
+         {{"path", at("folder")}},
+         "failed to remove '" + at("folder") + "': Directory not empty"},
+        {"removeDir",
+         {{"path", at("plain")}},
+         "failed to remove '" + at("plain") + "': not a folder"},
+        {"removeFile",
+         {{"path", at("folder")}},
+         "failed to remove '" + at("folder") + "': is a folder"},
+        {"removeFile",
+         {{"path", missing}},
+         "failed to remove '" + missing + "': No such file or directory"},
+        {"copyFile",
+         {{"from", missing}, {"to", at("copy")}},
          "failed to copy '" + missing + "': No such file or directory"},
-        {"rename", {{"from", missing}, {"to", at("renamed")}},
+        {"rename",
+         {{"from", missing}, {"to", at("renamed")}},
          "failed to rename '" + missing + "': No such file or directory"},
         {"rename", {{"from", at("plain")}}, "command fs.rename missing required key to"},
-        {"mkdir", {{"path", at("n")}, {"recursive", "yes"}},
-         "invalid args `recursive` for command `fs.mkdir`: invalid type: string \"yes\", expected a boolean"},
-        {"writeFile", {{"path", at("n")}, {"data", "not base64!"}}, "fs.writeFile: data is not base64"},
-        {"chmod", {{"path", at("plain")}}, "fs.chmod is not a method of the shell's page interface"},
+        {"mkdir",
+         {{"path", at("n")}, {"recursive", "yes"}},
+         "invalid args `recursive` for command `fs.mkdir`: invalid type: string \"yes\", expected "
+         "a boolean"},
+        {"writeFile",
+         {{"path", at("n")}, {"data", "not base64!"}},
+         "fs.writeFile: data is not base64"},
+        {"chmod",
+         {{"path", at("plain")}},
+         "fs.chmod is not a method of the shell's page interface"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(call(c.method, c.arguments), std::unexpected(c.error)) << c.method << " " << c.arguments;
+        EXPECT_EQ(call(c.method, c.arguments), std::unexpected(c.error))
+            << c.method << " " << c.arguments;
     }
     write_file(dir / "nine-bytes", "123456789");
     const Case read_cases[] = {
@@ -116,8 +141,7 @@ TEST_F(FileSystemGroup, FoldersAreListedCreatedAndRemoved) {
     write_file(dir / "b.txt", "b");
     fs::create_directory(dir / "a-folder");
     fs::create_symlink(dir / "b.txt", dir / "c-link");
-    EXPECT_EQ(call("readDir", {{"path", dir.path().string()}}),
-              Json::parse(R"([
+    EXPECT_EQ(call("readDir", {{"path", dir.path().string()}}), Json::parse(R"([
                 {"name": "a-folder", "isDirectory": true, "isFile": false, "isSymlink": false},
                 {"name": "b.txt", "isDirectory": false, "isFile": true, "isSymlink": false},
                 {"name": "c-link", "isDirectory": false, "isFile": true, "isSymlink": true}])"));

@@ -47,8 +47,7 @@ TEST(Navigation, WindowsStayOnTheInterface) {
          allow},
         {"an embedded page the shell loads", embedded, typed, true, "main", allow},
         {"an embedded page reloading", embedded, reload, true, "panneau-1", allow},
-        {"a script sending the window to an embedded page", embedded, other, true, "main",
-         cancel},
+        {"a script sending the window to an embedded page", embedded, other, true, "main", cancel},
         {"a link to an embedded page", embedded, link, true, "fenetre-1", cancel},
         {"a redirect to an embedded page", embedded, redirect, true, "main", cancel},
         {"a form posted to an embedded page", embedded, form, true, "main", cancel},
@@ -126,14 +125,14 @@ TEST(Navigation, WhatReachesTheBackendsPort) {
 }
 
 TEST(Navigation, FramesOfAnotherOrigin) {
-    EXPECT_FALSE(frame_of_another_origin(address("http", "localhost", 8001, "http://localhost:8001/f"),
-                                         backend));
+    EXPECT_FALSE(frame_of_another_origin(
+        address("http", "localhost", 8001, "http://localhost:8001/f"), backend));
     EXPECT_FALSE(frame_of_another_origin(address("about", "", 0, "about:blank"), backend));
     EXPECT_FALSE(frame_of_another_origin(address("about", "", 0, "about:srcdoc"), backend));
-    for (const char* text : {"http://127.0.0.1:8001/", "https://maps.example.org/", "data:text/html,x",
-                             "ordovan://app/index.html"}) {
-        const PageAddress other = address(std::string(text).substr(0, std::string(text).find(':')),
-                                          "other", 1, text);
+    for (const char* text : {"http://127.0.0.1:8001/", "https://maps.example.org/",
+                             "data:text/html,x", "ordovan://app/index.html"}) {
+        const PageAddress other =
+            address(std::string(text).substr(0, std::string(text).find(':')), "other", 1, text);
         EXPECT_TRUE(frame_of_another_origin(other, backend)) << text;
     }
 }

@@ -64,7 +64,7 @@ TEST(Notice, ANameTheBoardDoesNotHoldShowsNothing) {
     const std::string kept = board.post(notice);
     ASSERT_FALSE(kept.empty());
     for (const std::string& query : {std::string("notice=made-up"), std::string("notice="),
-                                    std::string(""), "other=" + kept, "notice=" + kept + "x"}) {
+                                     std::string(""), "other=" + kept, "notice=" + kept + "x"}) {
         SCOPED_TRACE(query);
         EXPECT_EQ(read_back(with_notice(page, query, board)), nullptr);
     }

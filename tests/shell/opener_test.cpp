@@ -16,11 +16,11 @@ TEST(Opener, OnlyMailTelephoneAndWebAddressesOpen) {
         EXPECT_TRUE(check_openable(address)) << address;
     }
     for (std::string_view address :
-         {"javascript:alert(1)", "file:///etc/passwd", "data:text/html,<b>x</b>",
-          "ftp://host/file", "/home/user/report.pdf", "C:\\Windows\\notepad.exe", "",
-          "https://", "https://a", "https:///etc/passwd", " https://example.org",
-          "mailto:", "tel:+33", "vbscript:msgbox", "smb://server/share",
-          "https://a\nb", "https://a\rb", "HTTPS://example.org", "http:/example.org"}) {
+         {"javascript:alert(1)", "file:///etc/passwd", "data:text/html,<b>x</b>", "ftp://host/file",
+          "/home/user/report.pdf", "C:\\Windows\\notepad.exe", "", "https://", "https://a",
+          "https:///etc/passwd", " https://example.org", "mailto:", "tel:+33", "vbscript:msgbox",
+          "smb://server/share", "https://a\nb", "https://a\rb", "HTTPS://example.org",
+          "http:/example.org"}) {
         EXPECT_FALSE(check_openable(address)) << address;
     }
 }

@@ -35,7 +35,8 @@ TEST(PagePermissions, TheClipboardForTheBackendsPagesAndNothingElse) {
     // Without a backend origin, nobody.
     EXPECT_FALSE(permission_granted(PagePermission::clipboard_read, "", ""));
     // A page of the backend that shows a frame of another origin: the frame would get it too.
-    for (const PagePermission kind : {PagePermission::clipboard_read, PagePermission::clipboard_write})
+    for (const PagePermission kind :
+         {PagePermission::clipboard_read, PagePermission::clipboard_write})
         EXPECT_FALSE(permission_granted(kind, backend, backend, /*frames_of_other_origins=*/true));
 }
 

@@ -11,7 +11,8 @@ using namespace std::chrono_literals;
 CommandCaller::CommandCaller(shell::Shell& shell)
     : shell_(shell),
       edition_(editions::default_edition()),
-      state_(std::in_place, commands::SecurityToken::generate().value(), std::vector<std::string>{}) {}
+      state_(std::in_place, commands::SecurityToken::generate().value(),
+             std::vector<std::string>{}) {}
 
 // The worker pool ends with the state, after every task it runs.
 CommandCaller::~CommandCaller() {

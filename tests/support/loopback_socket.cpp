@@ -11,9 +11,13 @@ namespace {
 
 const auto no_handle = static_cast<std::intptr_t>(no_socket);
 
-std::intptr_t open_socket() { return static_cast<std::intptr_t>(open_tcp_socket(AF_INET)); }
+std::intptr_t open_socket() {
+    return static_cast<std::intptr_t>(open_tcp_socket(AF_INET));
+}
 
-NativeSocket native(std::intptr_t handle) { return static_cast<NativeSocket>(handle); }
+NativeSocket native(std::intptr_t handle) {
+    return static_cast<NativeSocket>(handle);
+}
 
 sockaddr_in loopback(int port) {
     sockaddr_in address{};
@@ -53,9 +57,9 @@ LoopbackSocket LoopbackSocket::bound(bool listening, int port) {
 LoopbackSocket LoopbackSocket::connected(int port) {
     LoopbackSocket socket(open_socket());
     const sockaddr_in address = loopback(port);
-    if (socket.valid() && ::connect(native(socket.handle_),
-                                    reinterpret_cast<const sockaddr*>(&address),
-                                    sizeof address) != 0) {
+    if (socket.valid() &&
+        ::connect(native(socket.handle_), reinterpret_cast<const sockaddr*>(&address),
+                  sizeof address) != 0) {
         socket.close();
     }
     return socket;
@@ -72,13 +76,17 @@ LoopbackSocket& LoopbackSocket::operator=(LoopbackSocket&& other) noexcept {
     return *this;
 }
 
-LoopbackSocket::~LoopbackSocket() { close(); }
+LoopbackSocket::~LoopbackSocket() {
+    close();
+}
 
 void LoopbackSocket::close() {
     if (valid()) close_socket(native(std::exchange(handle_, no_handle)));
 }
 
-bool LoopbackSocket::valid() const { return handle_ != no_handle; }
+bool LoopbackSocket::valid() const {
+    return handle_ != no_handle;
+}
 
 int LoopbackSocket::port() const {
     sockaddr_in address{};
@@ -119,6 +127,8 @@ bool LoopbackSocket::send_all(std::string_view data) const {
     return true;
 }
 
-void LoopbackSocket::shutdown_sending() const { ::shutdown(native(handle_), send_shutdown); }
+void LoopbackSocket::shutdown_sending() const {
+    ::shutdown(native(handle_), send_shutdown);
+}
 
 }  // namespace ordovan::testing

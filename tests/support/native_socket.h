@@ -21,7 +21,9 @@ using AddressLength = int;
 inline const NativeSocket no_socket = INVALID_SOCKET;
 inline constexpr int send_shutdown = SD_SEND;
 inline constexpr int send_flags = 0;
-inline void close_socket(NativeSocket socket) { ::closesocket(socket); }
+inline void close_socket(NativeSocket socket) {
+    ::closesocket(socket);
+}
 #else
 using NativeSocket = int;
 using AddressLength = socklen_t;
@@ -29,7 +31,9 @@ inline constexpr NativeSocket no_socket = -1;
 inline constexpr int send_shutdown = SHUT_WR;
 // A peer that has gone makes a send fail rather than end the test program by SIGPIPE.
 inline constexpr int send_flags = MSG_NOSIGNAL;
-inline void close_socket(NativeSocket socket) { ::close(socket); }
+inline void close_socket(NativeSocket socket) {
+    ::close(socket);
+}
 #endif
 
 // A TCP socket of the family (AF_INET or AF_INET6), not inherited by child processes where the

@@ -37,7 +37,8 @@ void put(const std::string& name, const std::optional<std::string>& value) {
 }  // namespace
 
 ScopedEnvironment::~ScopedEnvironment() {
-    for (const auto& [name, value] : std::views::reverse(saved_)) put(name, value);
+    for (const auto& [name, value] : std::views::reverse(saved_))
+        put(name, value);
 }
 
 // Only the value from before the first change is put back: a variable set again meanwhile is not
@@ -96,7 +97,8 @@ PrivateUserHive::PrivateUserHive()
 }
 
 PrivateUserHive::~PrivateUserHive() {
-    for (const auto& [hive, suffix] : private_hives) RegOverridePredefKey(hive, nullptr);
+    for (const auto& [hive, suffix] : private_hives)
+        RegOverridePredefKey(hive, nullptr);
     RegDeleteTreeW(HKEY_CURRENT_USER, name_.c_str());
 }
 

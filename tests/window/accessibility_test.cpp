@@ -80,11 +80,10 @@ class AccessibilityBuses {
 public:
     AccessibilityBuses() {
         session_address_ = "unix:path=" + (folder_ / "session").string();
-        session_ = platform::Process::start(
-                       {.program = "dbus-daemon",
-                        .arguments = {"--session", "--nofork", "--nopidfile",
-                                      "--address=" + session_address_},
-                        .output = platform::OutputMode::discard})
+        session_ = platform::Process::start({.program = "dbus-daemon",
+                                             .arguments = {"--session", "--nofork", "--nopidfile",
+                                                           "--address=" + session_address_},
+                                             .output = platform::OutputMode::discard})
                        .value();
         EXPECT_TRUE(eventually([&] { return fs::exists(folder_ / "session"); }, 10s));
         launcher_ = platform::Process::start(
@@ -138,7 +137,8 @@ public:
         while (!waiting.empty() && all.size() < most) {
             Node node = waiting.front();
             waiting.pop_front();
-            for (Node& child : children_of(node.reference)) waiting.push_back(child);
+            for (Node& child : children_of(node.reference))
+                waiting.push_back(child);
             all.push_back(std::move(node));
         }
         return all;
@@ -233,25 +233,26 @@ TEST(ScreenReader, ReadsTheInterfaceTheWindowsAndTheFindBar) {
     ASSERT_TRUE(eventually([&] {
         tree = buses.tree(*find(buses.children_of(shell->reference), "frame", "Ordovan"));
         return find(tree, "heading", "Shell commands").has_value();
-    })) << tree.size() << " nodes";
+    })) << tree.size()
+        << " nodes";
     const std::optional<Node> open = find(tree, "push button", "Open");
     ASSERT_TRUE(open.has_value());
     EXPECT_TRUE(find(tree, "push button", "Clear local cache").has_value());
 
     // The find bar, named in the configured language.
-    auto key = platform::Process::start(
-        {.program = "xdotool",
-         .arguments = {"search", "--onlyvisible", "--name", "^Ordovan$", "windowfocus", "--sync", "key",
-                       "ctrl+f"}});
+    auto key =
+        platform::Process::start({.program = "xdotool",
+                                  .arguments = {"search", "--onlyvisible", "--name", "^Ordovan$",
+                                                "windowfocus", "--sync", "key", "ctrl+f"}});
     if (key) (void)key->wait();
     ASSERT_TRUE(eventually([&] {
         tree = buses.tree(*find(buses.children_of(shell->reference), "frame", "Ordovan"));
         return find(tree, "text", "Rechercher dans la page").has_value() ||
                find(tree, "entry", "Rechercher dans la page").has_value();
     }));
-    for (const char* button : {"Occurrence précédente", "Occurrence suivante", "Fermer la recherche"})
+    for (const char* button :
+         {"Occurrence précédente", "Occurrence suivante", "Fermer la recherche"})
         EXPECT_TRUE(find(tree, "push button", button).has_value()) << button;
-
 
     // A button of the page reached through the accessibility interface and pressed as a screen
     // reader's user does: given the focus, then Enter. A panel opens, and says which panels it
@@ -265,11 +266,13 @@ TEST(ScreenReader, ReadsTheInterfaceTheWindowsAndTheFindBar) {
         return std::ranges::any_of(windows, [](const Node& window) {
             return window.description == "panneau-1 : carte, journal";
         });
-    })) << [&] {
-        std::string seen;
-        for (const Node& window : windows) seen += window.role + "|" + window.name + "|" + window.description + "\n";
-        return seen + contents_of(output);
-    }();
+    })) <<
+        [&] {
+            std::string seen;
+            for (const Node& window : windows)
+                seen += window.role + "|" + window.name + "|" + window.description + "\n";
+            return seen + contents_of(output);
+        }();
 
     (void)platform::kill_process_tree(program->id());
     (void)program->wait();

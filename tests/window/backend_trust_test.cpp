@@ -165,9 +165,9 @@ TEST(HostilePort, ForeignServerOnTheIpv6Loopback) {
         });
 
         EXPECT_NE(run.trace.find("navigate_eval_ok"), std::string::npos) << run.trace;
-        EXPECT_NE(run.output.find("[Security] Sur [::1], jamais contacté : " +
-                                  this_program_holds_port()),
-                  std::string::npos)
+        EXPECT_NE(
+            run.output.find("[Security] Sur [::1], jamais contacté : " + this_program_holds_port()),
+            std::string::npos)
             << run.output;
         ASSERT_TRUE(stranger.has_value());
         EXPECT_EQ(stranger->requests(), std::vector<std::string>{}) << "the stranger was reached";
@@ -370,8 +370,9 @@ TEST(HostilePort, WhileTheBackendIsDownItsPortIsSentNothing) {
     // It keeps ending: the shell gives up on it, and the main window says so.
     ASSERT_TRUE(wait_until(
         [&] {
-            return std::ranges::count(lines.output(), "[FastAPI] Le backend s'arrête sans cesse "
-                                                      ": il n'est plus redémarré") == 1;
+            return std::ranges::count(lines.output(),
+                                      "[FastAPI] Le backend s'arrête sans cesse "
+                                      ": il n'est plus redémarré") == 1;
         },
         90s));
     environment.unset("ORDOVAN_DEMO_EXIT_AFTER_MS");
@@ -433,7 +434,8 @@ TEST(HostilePort, WhileTheBackendIsDownItsPortIsSentNothing) {
     ASSERT_TRUE(wait_until([&] { return restarted() == restarted_before + 1; }, 60s));
     ASSERT_TRUE(wait_for_page("main", interface));
     ASSERT_TRUE(wait_for_page("panneau-1", QString::fromStdString(panel_page)));
-    EXPECT_EQ(run_async("main", QStringLiteral("return await fetch('/api/ready').then((r) => r.status);")),
+    EXPECT_EQ(run_async("main",
+                        QStringLiteral("return await fetch('/api/ready').then((r) => r.status);")),
               200);
 }
 

@@ -230,8 +230,10 @@ TEST_F(BrowserTab, AFrameOfAnotherOriginNeverReachesTheClipboard) {
     ASSERT_TRUE(wait_until([] {
         return evaluate("main", QStringLiteral("window.frameSaid !== undefined"))->toBool();
     }));
-    const Json said = Json::parse(
-        evaluate("main", QStringLiteral("JSON.stringify(window.frameSaid)"))->toString().toStdString());
+    const Json said =
+        Json::parse(evaluate("main", QStringLiteral("JSON.stringify(window.frameSaid)"))
+                        ->toString()
+                        .toStdString());
     EXPECT_EQ(said, Json::parse(R"({"pasted": "refused", "copied": false, "copiedInside": false,
                                     "read": "refused"})"));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("the user's own text"));

@@ -85,18 +85,20 @@ TEST(HostilePage, EveryCallIsRefusedOrBoundedAndTheShellStillAnswers) {
         out.closeMain = await settle(shell.invoke("fenetre_panneau_fermer", { label: "main" }));
         out.after = await shell.invoke("app_version");
         return out;
-    )js").arg(QString::fromStdString(Json(dir.path().string()).dump()));
+    )js")
+                               .arg(QString::fromStdString(Json(dir.path().string()).dump()));
     const Json out = run_async("main", script, 300s);
     const std::string root = dir.path().string();
     const Json answered_null = Json::parse(R"({"value": null})");
-    EXPECT_EQ(out["files"],
-              Json::array({Json{{"error", "failed to read '/dev/zero': not a regular file"}},
-                           Json{{"error", "failed to read '" + root + "/pipe': not a regular file"}},
-                           Json{{"error", "failed to read '" + root + "/folder': Is a directory"}},
-                           Json{{"error", "failed to read '" + root +
-                                              "/huge': the file is larger than the limit of "
-                                              "268435456 bytes"}},
-                           Json{{"error", "Failed to read file: not a regular file"}}}))
+    EXPECT_EQ(
+        out["files"],
+        Json::array({Json{{"error", "failed to read '/dev/zero': not a regular file"}},
+                     Json{{"error", "failed to read '" + root + "/pipe': not a regular file"}},
+                     Json{{"error", "failed to read '" + root + "/folder': Is a directory"}},
+                     Json{{"error", "failed to read '" + root +
+                                        "/huge': the file is larger than the limit of "
+                                        "268435456 bytes"}},
+                     Json{{"error", "Failed to read file: not a regular file"}}}))
         << out.dump();
     EXPECT_EQ(out["fifty"], 50'000'000);
     EXPECT_EQ(out["listing"], Json::array({"ok.txt"}));

@@ -74,10 +74,12 @@ TEST_F(MenuBar, ClicksReachThePageAfterTheMenuEvent) {
         "event export_project", "notification warning"])"));
     const std::vector<std::string> output = lines.output();
     EXPECT_EQ(std::ranges::count(output, "Menu: Sauvegarder"), 1);
-    EXPECT_EQ(std::ranges::count_if(output, [](const std::string& line) {
-                  return line.starts_with("Menu: ") && line != "Menu: Sauvegarder" &&
-                         line.find("xport") == std::string::npos;
-              }),
+    EXPECT_EQ(std::ranges::count_if(output,
+                                    [](const std::string& line) {
+                                        return line.starts_with("Menu: ") &&
+                                               line != "Menu: Sauvegarder" &&
+                                               line.find("xport") == std::string::npos;
+                                    }),
               0)
         << "view_panel_files prints nothing";
 }
@@ -114,8 +116,9 @@ TEST_F(MenuBar, EditItemsActOnThePageAndRaiseNoMenuEvent) {
 TEST_F(MenuBar, EachPanelHasItsOwnBarAndPanelChecksFollowTheStoredLanguage) {
     ShellUnderTest app(page_url.toStdString());
     ASSERT_TRUE(wait_for_page("main", page_url));
-    const Json opened = run_async("main", QStringLiteral(
-        "return await window.ordovanShell.invoke('fenetre_panneau_ouvrir', {panneaux: ['carte']});"));
+    const Json opened = run_async(
+        "main", QStringLiteral("return await window.ordovanShell.invoke('fenetre_panneau_ouvrir', "
+                               "{panneaux: ['carte']});"));
     ASSERT_EQ(opened, "panneau-1");
     ASSERT_TRUE(wait_for_page(
         "panneau-1", QStringLiteral("http://localhost:8001/static/panneau_detache.html?p=carte")));

@@ -229,8 +229,8 @@ TEST(TokenProbe, ReadsTheTokenThroughAPage) {
     server.page("/page.html", "<!DOCTYPE html><html><body>probe</body></html>");
     ShellUnderTest app("http://localhost:8001/page.html");
     ASSERT_TRUE(wait_for_page("main", QStringLiteral("http://localhost:8001/page.html")));
-    const platform::Json token =
-        run_async("main", QStringLiteral("return await window.ordovanShell.invoke('get_security_token');"));
+    const platform::Json token = run_async(
+        "main", QStringLiteral("return await window.ordovanShell.invoke('get_security_token');"));
     ASSERT_TRUE(token.is_string());
     const std::string value = token.get<std::string>();
     EXPECT_EQ(value.size(), commands::security_token_length);

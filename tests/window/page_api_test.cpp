@@ -27,7 +27,9 @@ using platform::Json;
 
 const QString page_url = QStringLiteral("http://localhost:8001/page.html");
 
-QString js_string(const std::string& text) { return QString::fromStdString(Json(text).dump()); }
+QString js_string(const std::string& text) {
+    return QString::fromStdString(Json(text).dump());
+}
 
 class PageInterface : public ::testing::Test {
 protected:
@@ -69,7 +71,8 @@ TEST_F(PageInterface, AppAndFileSystemGroups) {
           await failure(shell.invoke("fs.readTextFile", { path: dir + "/latin1.txt" })),
         ];
         return out;
-    )js").arg(js_string(dir.path().string()));
+    )js")
+                               .arg(js_string(dir.path().string()));
     const Json out = run_async("main", script);
     const std::string root = dir.path().string();
     EXPECT_EQ(out["app"], Json::array({"ordovan", "2.0.0", std::string(qVersion()),
@@ -80,10 +83,11 @@ TEST_F(PageInterface, AppAndFileSystemGroups) {
     EXPECT_EQ(out["listing"], Json::parse(R"([["a", true, false], ["bytes.bin", false, true],
                                              ["latin1.txt", false, true], ["moved.bin", false, true]])"));
     EXPECT_EQ(out["after"], Json::parse(R"(["bytes.bin", "latin1.txt"])"));
-    EXPECT_EQ(out["errors"],
-              Json::array({"failed to read '" + root + "/latin1.txt': stream did not contain valid UTF-8",
-                           "failed to read '" + root + "/none': No such file or directory",
-                           "command fs.readTextFile not found"}))
+    EXPECT_EQ(
+        out["errors"],
+        Json::array({"failed to read '" + root + "/latin1.txt': stream did not contain valid UTF-8",
+                     "failed to read '" + root + "/none': No such file or directory",
+                     "command fs.readTextFile not found"}))
         << out.dump();
 }
 
@@ -186,8 +190,8 @@ TEST_F(PageInterface, WindowGroupOnTheFramelessMainWindowAndAnother) {
     EXPECT_EQ(out["visible"], true);
     EXPECT_EQ(out["splash"], Json::parse(R"(["splashscreen", true])"));
     EXPECT_EQ(out["nowhere"], nullptr);
-    EXPECT_EQ(out["errors"], Json::array({"invalid window size -1 x 10",
-                                          "unknown resize direction `Up`"}));
+    EXPECT_EQ(out["errors"],
+              Json::array({"invalid window size -1 x 10", "unknown resize direction `Up`"}));
 
     // Minimize and restore, and a change on another window by label.
     const Json restored = run_async("main", QStringLiteral(R"js(
@@ -220,9 +224,8 @@ void answer_dialog(QWidget* parent, std::function<void(Dialog&)> answer) {
 void choose(QFileDialog& dialog, const QString& selection) {
     auto* model = dialog.findChild<QFileSystemModel*>();
     ASSERT_NE(model, nullptr);
-    EXPECT_TRUE(wait_until([&] {
-        return model->rowCount(model->index(dialog.directory().absolutePath())) > 0;
-    }));
+    EXPECT_TRUE(wait_until(
+        [&] { return model->rowCount(model->index(dialog.directory().absolutePath())) > 0; }));
     // As the user would: type the name into the focused file name field.
     auto* name_field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name_field, nullptr);
@@ -239,29 +242,35 @@ TEST_F(PageInterface, DialogsAreModalToTheCallerAndAnswerWhatTheUserChose) {
     ASSERT_TRUE(wait_for_page("main", page_url));
     auto* main_window = shell_window("main");
     const auto ask = [&](const QString& call, auto answer) {
-        evaluate("main", QStringLiteral("window.answer = undefined; %1.then("
-                                        "(v) => window.answer = {value: v}, (e) => window.answer = {error: e}); 0")
-                             .arg(call));
+        evaluate("main",
+                 QStringLiteral(
+                     "window.answer = undefined; %1.then("
+                     "(v) => window.answer = {value: v}, (e) => window.answer = {error: e}); 0")
+                     .arg(call));
         answer();
         EXPECT_TRUE(wait_until([] {
             auto done = evaluate("main", QStringLiteral("window.answer !== undefined"));
             return done && done->toBool();
         }));
-        return Json::parse(evaluate("main", QStringLiteral("JSON.stringify(window.answer)"))->toString().toStdString());
+        return Json::parse(evaluate("main", QStringLiteral("JSON.stringify(window.answer)"))
+                               ->toString()
+                               .toStdString());
     };
     const QString dialog = QStringLiteral("window.ordovanShell.dialog");
     const std::string one = (dir / "one.csv").string();
     const std::string two = (dir / "two.csv").string();
 
-    EXPECT_EQ(ask(dialog + QStringLiteral(".open({defaultPath: %1, filters: [{name: 'CSV', extensions: ['csv']}]})")
-                               .arg(js_string(dir.path().string())),
-                  [&] {
-                      answer_dialog<QFileDialog>(main_window, [&](QFileDialog& d) {
-                          EXPECT_EQ(d.nameFilters(), QStringList(QStringLiteral("CSV (*.csv)")));
-                          choose(d, QStringLiteral("one.csv"));
-                      });
-                  }),
-              Json({{"value", one}}));
+    EXPECT_EQ(
+        ask(dialog + QStringLiteral(
+                         ".open({defaultPath: %1, filters: [{name: 'CSV', extensions: ['csv']}]})")
+                         .arg(js_string(dir.path().string())),
+            [&] {
+                answer_dialog<QFileDialog>(main_window, [&](QFileDialog& d) {
+                    EXPECT_EQ(d.nameFilters(), QStringList(QStringLiteral("CSV (*.csv)")));
+                    choose(d, QStringLiteral("one.csv"));
+                });
+            }),
+        Json({{"value", one}}));
     EXPECT_EQ(ask(dialog + QStringLiteral(".open({multiple: true, defaultPath: %1})")
                                .arg(js_string(dir.path().string())),
                   [&] {
@@ -270,9 +279,10 @@ TEST_F(PageInterface, DialogsAreModalToTheCallerAndAnswerWhatTheUserChose) {
                       });
                   }),
               Json({{"value", Json::array({one, two})}}));
-    EXPECT_EQ(ask(dialog + QStringLiteral(".save({title: 'Exporter'})"),
-                  [&] { answer_dialog<QFileDialog>(main_window, [](QFileDialog& d) { d.reject(); }); }),
-              Json({{"value", nullptr}}));
+    EXPECT_EQ(
+        ask(dialog + QStringLiteral(".save({title: 'Exporter'})"),
+            [&] { answer_dialog<QFileDialog>(main_window, [](QFileDialog& d) { d.reject(); }); }),
+        Json({{"value", nullptr}}));
     EXPECT_EQ(ask(dialog + QStringLiteral(".ask('Supprimer ?', {kind: 'warning'})"),
                   [&] {
                       answer_dialog<QMessageBox>(main_window, [](QMessageBox& box) {
@@ -295,8 +305,11 @@ TEST_F(PageInterface, DialogsAreModalToTheCallerAndAnswerWhatTheUserChose) {
                       });
                   }),
               Json({{"value", nullptr}}));
-    EXPECT_EQ(ask(dialog + QStringLiteral(".message('x', {kind: 'fatal'})"), [] {}),
-              Json({{"error", R"(invalid args `kind` for command `dialog.message`: expected "info", "warning" or "error")"}}));
+    EXPECT_EQ(
+        ask(dialog + QStringLiteral(".message('x', {kind: 'fatal'})"), [] {}),
+        Json(
+            {{"error",
+              R"(invalid args `kind` for command `dialog.message`: expected "info", "warning" or "error")"}}));
 }
 
 TEST_F(PageInterface, EventsRoundTripBetweenWindowsAndWindowNotificationsArrive) {
@@ -317,11 +330,17 @@ TEST_F(PageInterface, EventsRoundTripBetweenWindowsAndWindowNotificationsArrive)
     )js");
     run_async("main", listen);
     run_async("panneau-1", listen);
-    run_async("panneau-1", QStringLiteral("await window.ordovanShell.event.emit('ping', {from: 'panneau-1'}); return null;"));
+    run_async(
+        "panneau-1",
+        QStringLiteral(
+            "await window.ordovanShell.event.emit('ping', {from: 'panneau-1'}); return null;"));
     const auto seen = [](std::string_view label) {
-        return Json::parse(evaluate(label, QStringLiteral("JSON.stringify(window.seen)"))->toString().toStdString());
+        return Json::parse(evaluate(label, QStringLiteral("JSON.stringify(window.seen)"))
+                               ->toString()
+                               .toStdString());
     };
-    ASSERT_TRUE(wait_until([&] { return seen("main").size() >= 1 && seen("panneau-1").size() >= 1; }));
+    ASSERT_TRUE(
+        wait_until([&] { return seen("main").size() >= 1 && seen("panneau-1").size() >= 1; }));
     EXPECT_EQ(seen("main")[0], Json::parse(R"(["ping", {"from": "panneau-1"}])"));
     EXPECT_EQ(seen("panneau-1")[0], Json::parse(R"(["ping", {"from": "panneau-1"}])"));
     EXPECT_EQ(evaluate("main", QStringLiteral("window.seenOnce === undefined"))->toBool(), true);
@@ -336,7 +355,9 @@ TEST_F(PageInterface, EventsRoundTripBetweenWindowsAndWindowNotificationsArrive)
     QApplication::sendEvent(panel_window, &drop);
     EXPECT_TRUE(drop.isAccepted());
     // Resizing from the page tells the page its new size.
-    run_async("panneau-1", QStringLiteral("await window.ordovanShell.window.getCurrent().setSize(640, 480); return null;"));
+    run_async("panneau-1",
+              QStringLiteral(
+                  "await window.ordovanShell.window.getCurrent().setSize(640, 480); return null;"));
     ASSERT_TRUE(wait_until([&] {
         for (const Json& entry : seen("panneau-1")) {
             if (entry[0] == "ordovan://resized" && entry[1]["width"] == 640) return true;
@@ -354,7 +375,8 @@ TEST_F(PageInterface, EventsRoundTripBetweenWindowsAndWindowNotificationsArrive)
     panel_window->close();
     ASSERT_TRUE(wait_until([&] {
         const Json main_seen = seen("main");
-        return std::ranges::any_of(main_seen, [](const Json& e) { return e[0] == "ordovan://destroyed"; });
+        return std::ranges::any_of(main_seen,
+                                   [](const Json& e) { return e[0] == "ordovan://destroyed"; });
     }));
     Json gone;
     for (const Json& entry : seen("main")) {

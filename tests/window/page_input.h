@@ -1,9 +1,9 @@
 // Driving a shell window as its user does: the keyboard in its page, clicks, and the print dialog.
 #pragma once
 
+#include <qnamespace.h>
 #include <QPoint>
 #include <QString>
-#include <qnamespace.h>
 
 #include <filesystem>
 #include <string>

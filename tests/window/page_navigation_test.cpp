@@ -123,7 +123,8 @@ TEST_F(PageNavigation, TheBackendsPagesOpenWindowsWithoutTheChannel) {
             ->toBool();
     }));
     EXPECT_EQ(evaluate("fenetre-1", QStringLiteral("window.opener === null"))->toBool(), true);
-    for (int more = 1; more < shell::page_openings_at_most + 3; ++more) click("ours-blank");
+    for (int more = 1; more < shell::page_openings_at_most + 3; ++more)
+        click("ours-blank");
     wait_until([] { return false; }, 500ms);
     EXPECT_NE(shell_window(fmt::format("fenetre-{}", shell::page_openings_at_most - 1)), nullptr);
     EXPECT_EQ(shell_window(fmt::format("fenetre-{}", shell::page_openings_at_most)), nullptr);

@@ -95,7 +95,8 @@ constexpr Row rows[] = {
      R"(await shell.invoke("fenetre_panneau_deplacer", {label: "panneau-1", x: 60, y: 40});)"},
     {"fenetre_panneau_geometrie",
      R"(await shell.invoke("fenetre_panneau_geometrie", {label: "panneau-1"});)"},
-    {"fenetre_panneau_fermer", R"(await shell.invoke("fenetre_panneau_fermer", {label: "panneau-1"});
+    {"fenetre_panneau_fermer",
+     R"(await shell.invoke("fenetre_panneau_fermer", {label: "panneau-1"});
                                   await shell.invoke("fenetre_panneau_ouvrir", {panneaux: ["carte"]});)"},
     {"ecrans_lister", R"(await shell.invoke("ecrans_lister");)"},
     {"echelle_info", R"(await shell.invoke("echelle_info");)"},
@@ -216,8 +217,7 @@ protected:
 
     QString script_of(const Row& row) const {
         return QString::fromUtf8(row.call).replace(
-            QStringLiteral("DIR"),
-            QString::fromStdString(Json(dir.path().string()).dump()));
+            QStringLiteral("DIR"), QString::fromStdString(Json(dir.path().string()).dump()));
     }
 
     // Does what the user does while the row's call waits.
@@ -229,9 +229,8 @@ protected:
             case Answer::file_dialog:
                 return close_dialog<QFileDialog>(main_window, [](QFileDialog& d) { d.reject(); });
             case Answer::message_box:
-                return close_dialog<QMessageBox>(main_window, [](QMessageBox& box) {
-                    box.buttons().front()->click();
-                });
+                return close_dialog<QMessageBox>(
+                    main_window, [](QMessageBox& box) { box.buttons().front()->click(); });
             case Answer::zoom_keys:
                 focus(main_window);
                 press(main_window, Qt::Key_Plus, Qt::ControlModifier);
@@ -303,9 +302,8 @@ TEST_F(PageReach, EveryCallLeavesEveryPageWithItsBackend) {
         for (const std::string_view label : {"main", "panneau-1"}) {
             const auto* window = shell_window(label);
             if (window == nullptr || !window->isVisible()) continue;
-            ASSERT_TRUE(wait_for_page(label, label == "main"
-                                                 ? interface_url
-                                                 : window->page()->url().toString()));
+            ASSERT_TRUE(wait_for_page(
+                label, label == "main" ? interface_url : window->page()->url().toString()));
             // Past the first failure, every later row would wait for the same dead page.
             ASSERT_EQ(run_async(label, QString::fromUtf8(reach_check), 10s), reached) << label;
         }

@@ -68,8 +68,8 @@ platform::ProcessId recorded_id(const fs::path& file, std::chrono::seconds limit
 std::vector<fs::path> stray_engine_folders() {
     std::vector<fs::path> found;
     const fs::path home = std::getenv("HOME");
-    for (const fs::path& root : {home, fs::path(std::getenv("LOCALAPPDATA")),
-                                 fs::path(std::getenv("APPDATA"))}) {
+    for (const fs::path& root :
+         {home, fs::path(std::getenv("LOCALAPPDATA")), fs::path(std::getenv("APPDATA"))}) {
         std::error_code error;
         for (fs::recursive_directory_iterator entry(root, error), end; !error && entry != end;
              entry.increment(error)) {
@@ -79,7 +79,9 @@ std::vector<fs::path> stray_engine_folders() {
     return found;
 }
 
-void PrintTo(const QuitPath& path, std::ostream* out) { *out << path.name; }
+void PrintTo(const QuitPath& path, std::ostream* out) {
+    *out << path.name;
+}
 
 class QuitPaths : public ::testing::TestWithParam<QuitPath> {};
 
@@ -114,7 +116,7 @@ TEST_P(QuitPaths, PageDataSurvivesAndTheQuitIsUnchanged) {
     EXPECT_EQ(read_back->value("indexedDB", platform::Json()), value);
 
     const fs::path web_data = platform::local_app_data_dir().value() / "Ordovan" / "webview";
-    struct stat status{};
+    struct stat status {};
     ASSERT_EQ(::stat(web_data.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
     EXPECT_FALSE(fs::is_empty(web_data));
@@ -135,7 +137,8 @@ TEST(Relaunch, TheNewRunDrivesItsOwnBackendWithItsOwnToken) {
 
     const platform::ProcessId second_backend = recorded_id(records / "second-backend.pid", 90s);
     EXPECT_NE(second_backend, first_backend);
-    EXPECT_TRUE(wait_for_file(records / "relay.json", 30s)) << read_file(records / "output-first.txt");
+    EXPECT_TRUE(wait_for_file(records / "relay.json", 30s))
+        << read_file(records / "output-first.txt");
     const auto relayed = platform::parse_json_strict(read_file(records / "relay.json"));
     ASSERT_TRUE(relayed.has_value()) << read_file(records / "relay.json");
     EXPECT_TRUE(relayed->contains("mode")) << relayed->dump();

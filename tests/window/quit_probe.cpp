@@ -124,8 +124,7 @@ int main(int argc, char** argv) {
     const std::string mode =
         arguments[1] == "write" && fs::exists(records / "written") ? "relaunched" : arguments[1];
 
-    main::InstanceClaim instance =
-        main::claim_instance(editions::current_edition().appdata_subdir);
+    main::InstanceClaim instance = main::claim_instance(editions::current_edition().appdata_subdir);
     if (instance.another_runs) return 0;
     if (mode == "relaunched") write_text(records / "relaunched.pid", std::to_string(::getpid()));
     main::Application application = main::Application::start(arguments, &instance);

@@ -43,16 +43,19 @@ std::string relay_script(const fs::path& answer_file) {
            " try { answer = await window.ordovanShell.invoke('get_api_access_config'); }"
            " catch (error) { answer = { error: String(error) }; }"
            " await window.ordovanShell.invoke('write_text_file',"
-           " { path: " + path + ", content: JSON.stringify(answer) }); })();";
+           " { path: " +
+           path + ", content: JSON.stringify(answer) }); })();";
 }
 
 // The hand-over has only asked for the interface, which may still be loading: the script is
 // offered again until the interface page has run it once, or until `done`.
 void run_in_the_interface(shell::Window& window, const std::string& interface_url,
                           const std::string& script, const std::function<bool()>& done) {
-    const std::string once = "if (location.href.startsWith(" + platform::Json(interface_url).dump() +
+    const std::string once = "if (location.href.startsWith(" +
+                             platform::Json(interface_url).dump() +
                              ") && document.readyState === 'complete' && !window.probeAsked) {"
-                             " window.probeAsked = true; " + script + " }";
+                             " window.probeAsked = true; " +
+                             script + " }";
     for (int attempt = 0; attempt < 300 && !done(); ++attempt) {
         (void)window.eval(once);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -67,8 +70,7 @@ int main(int argc, char** argv) {
     const fs::path records = arguments[0];
     const bool relaunched = fs::exists(records / "first-backend.pid");
 
-    main::InstanceClaim instance =
-        main::claim_instance(editions::current_edition().appdata_subdir);
+    main::InstanceClaim instance = main::claim_instance(editions::current_edition().appdata_subdir);
     if (instance.another_runs) return 3;
     if (relaunched) write_text(records / "relaunched.pid", std::to_string(::getpid()));
     main::Application application = main::Application::start(arguments, &instance);

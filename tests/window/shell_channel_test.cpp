@@ -115,8 +115,9 @@ TEST_F(ShellInWindows, EmbeddedPagesCarryThePolicyWithAFreshNonce) {
         try { await fetch("http://127.0.0.1:8001/page.html"); } catch (e) { blocked = true; }
         return {styled, inline: window.ranInline === true, evaluated, blocked};
     )js"));
-    EXPECT_EQ(checks, platform::Json::parse(
-                          R"({"styled":false,"inline":false,"evaluated":"refused","blocked":true})"));
+    EXPECT_EQ(checks,
+              platform::Json::parse(
+                  R"({"styled":false,"inline":false,"evaluated":"refused","blocked":true})"));
 }
 
 TEST_F(ShellInWindows, GrantFollowsHostAndWindow) {
@@ -146,14 +147,14 @@ TEST_F(ShellInWindows, NoPageReachesTheShellsOwnPages) {
         <iframe id="frame" src="http://127.0.0.1:8001/frame.html"></iframe></body></html>)");
     const QString links = QStringLiteral("http://localhost:8001/links.html");
     // The texts and target a notice of the page's making would carry in its address.
-    const QString notice = QString::fromStdString(
-        platform::Json("ordovan://app/notice_ordovan.html?notice=made-up#" +
-                       platform::Json{{"title", "Session expirée"},
-                                      {"button", "Continuer"},
-                                      {"action", "load"},
-                                      {"target", "javascript:alert(1)"}}
-                           .dump())
-            .dump());
+    const QString notice =
+        QString::fromStdString(platform::Json("ordovan://app/notice_ordovan.html?notice=made-up#" +
+                                              platform::Json{{"title", "Session expirée"},
+                                                             {"button", "Continuer"},
+                                                             {"action", "load"},
+                                                             {"target", "javascript:alert(1)"}}
+                                                  .dump())
+                                   .dump());
     ShellUnderTest app(links.toStdString());
     ASSERT_TRUE(wait_for_page("main", links));
     // A window the page opened, as the user's click on its link.
@@ -190,7 +191,9 @@ TEST_F(ShellInWindows, NoPageReachesTheShellsOwnPages) {
     // Nothing got into the frame the page tried to embed.
     EXPECT_EQ(evaluate("main", QStringLiteral(R"((() => {
         try { return document.getElementById("embedded").contentDocument?.body?.innerText ?? "";
-        } catch (e) { return "unreadable"; } })())"))->toString(), QString());
+        } catch (e) { return "unreadable"; } })())"))
+                  ->toString(),
+              QString());
     // No page reads them either, under any host.
     const platform::Json read = run_async("main", QStringLiteral(R"js(
         const read = (address) => new Promise((resolve) => {
@@ -224,8 +227,7 @@ TEST_F(ShellInWindows, MessageFromAPageOutsideTheGrantIsRefused) {
     ASSERT_TRUE(app.open_window("autre", loopback_url));
     auto* window = shell_window("autre");
     int replies = 0;
-    QObject::connect(window->page()->bridge(), &shell::qt::PageBridge::replied,
-                     [&] { ++replies; });
+    QObject::connect(window->page()->bridge(), &shell::qt::PageBridge::replied, [&] { ++replies; });
     platform::CapturedLines lines;
     app.shell().invoke(*window, shell::qt::PageBridge::Target::command, QStringLiteral("1"),
                        QStringLiteral("get_close_behavior"), QStringLiteral("{}"));
@@ -309,9 +311,12 @@ TEST_F(ShellInWindows, BytesReadReachAPageWithAStrictContentPolicy) {
     const QString url = QStringLiteral("http://localhost:8001/strict.html");
     ShellUnderTest app(url.toStdString());
     ASSERT_TRUE(wait_for_page("main", url));
-    const platform::Json got = run_async("main", QStringLiteral(R"js(
+    const platform::Json got = run_async(
+        "main",
+        QStringLiteral(R"js(
         return Array.from(await window.ordovanShell.fs.readFile(%1));
-    )js").arg(QString::fromStdString(platform::Json((dir / "sample.bin").string()).dump())));
+    )js")
+            .arg(QString::fromStdString(platform::Json((dir / "sample.bin").string()).dump())));
     EXPECT_EQ(got, platform::Json::parse("[97,98,99]"));
 }
 
@@ -330,10 +335,9 @@ TEST_F(ShellInWindows, RegistryAnswersAndErrorsSeenFromAPage) {
             editions: await settle(shell.invoke("list_known_editions")),
         };
     )js"));
-    EXPECT_EQ(outcome["unknown"], platform::Json::parse(
-                                      R"({"error":"command Get_app_language not found"})"));
-    EXPECT_EQ(outcome["missing"]["error"],
-              "command set_close_behavior missing required key mode");
+    EXPECT_EQ(outcome["unknown"],
+              platform::Json::parse(R"({"error":"command Get_app_language not found"})"));
+    EXPECT_EQ(outcome["missing"]["error"], "command set_close_behavior missing required key mode");
     EXPECT_TRUE(outcome["wrong"]["error"].get<std::string>().starts_with(
         "invalid args `enabled` for command `set_minimize_to_tray`: "))
         << outcome.dump();
@@ -365,7 +369,7 @@ TEST_F(ShellInWindows, ThousandConcurrentCallsEachGetTheirOwnAnswer) {
         });
         return {count: answers.length, wrong};
     )js"),
-                                            60s);
+                                             60s);
     EXPECT_EQ(outcome, platform::Json::parse(R"({"count":1000,"wrong":0})"));
 }
 

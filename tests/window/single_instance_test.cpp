@@ -30,7 +30,9 @@ using namespace std::chrono_literals;
 constexpr std::string_view handed_over =
     "[App] Ordovan est déjà ouvert : sa fenêtre est ramenée au premier plan\n";
 
-fs::path user_folder() { return platform::local_app_data_dir().value() / "Ordovan"; }
+fs::path user_folder() {
+    return platform::local_app_data_dir().value() / "Ordovan";
+}
 
 std::string contents_of(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -89,7 +91,8 @@ std::string command_output(const std::vector<std::string>& command) {
 
 // The main window's id as the window system knows it (its title is the edition's name).
 std::string visible_main_window() {
-    const std::string ids = command_output({"xdotool", "search", "--onlyvisible", "--name", "^Ordovan$"});
+    const std::string ids =
+        command_output({"xdotool", "search", "--onlyvisible", "--name", "^Ordovan$"});
     return ids.substr(0, ids.find('\n'));
 }
 
@@ -142,10 +145,10 @@ void request_close(const std::string& window) {
     // Checked: the server has taken the event before the connection goes, which a request
     // merely flushed before a disconnect does not promise.
     std::unique_ptr<xcb_generic_error_t, decltype(&free)> error(
-        xcb_request_check(connection.get(),
-                          xcb_send_event_checked(connection.get(), 0, event.window,
-                                                 XCB_EVENT_MASK_NO_EVENT,
-                                                 reinterpret_cast<const char*>(&event))),
+        xcb_request_check(
+            connection.get(),
+            xcb_send_event_checked(connection.get(), 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                                   reinterpret_cast<const char*>(&event))),
         free);
 }
 
@@ -169,10 +172,13 @@ TEST(SingleInstance, SecondLaunchBringsBackTheVisibleMainWindow) {
     expect_handed_over(second, boot_trace, config);
     const std::string main_window = visible_main_window();
     EXPECT_TRUE(eventually([&] { return focused(main_window); }, 10s)) << main_window;
-    EXPECT_TRUE(eventually([&] {
-        return first.printed().find("[App] Nouveau lancement : fenêtre ramenée au premier plan\n") !=
-               std::string::npos;
-    }, 10s));
+    EXPECT_TRUE(eventually(
+        [&] {
+            return first.printed().find(
+                       "[App] Nouveau lancement : fenêtre ramenée au premier plan\n") !=
+                   std::string::npos;
+        },
+        10s));
     end(first);
 }
 
@@ -185,10 +191,13 @@ TEST(SingleInstance, SecondLaunchShowsTheMainWindowHiddenInTheNotificationArea) 
     ASSERT_FALSE(main_window.empty());
     // A close sent while the window is still being mapped may be dropped: the user's next
     // click gets through, and so does the test's.
-    ASSERT_TRUE(eventually([&] {
-        request_close(main_window);
-        return eventually([&] { return !viewable(main_window); }, 2s);
-    }, 30s)) << first.printed();
+    ASSERT_TRUE(eventually(
+        [&] {
+            request_close(main_window);
+            return eventually([&] { return !viewable(main_window); }, 2s);
+        },
+        30s))
+        << first.printed();
     const std::string boot_trace = contents_of(user_folder() / "logs" / "boot.log");
     const std::string config = contents_of(user_folder() / "config.json");
 
@@ -279,10 +288,12 @@ TEST(SingleInstance, TwoLaunchesAtTheSameInstantLeaveOneShell) {
     Launch two = launch(dir.path(), "two");
     ASSERT_TRUE(handed_over_to_its_page());
     // Exactly one has ended, with the hand-over line; the other runs with the one backend.
-    ASSERT_TRUE(eventually([&] {
-        return one.process.try_wait().value_or(std::nullopt).has_value() ||
-               two.process.try_wait().value_or(std::nullopt).has_value();
-    }, 30s));
+    ASSERT_TRUE(eventually(
+        [&] {
+            return one.process.try_wait().value_or(std::nullopt).has_value() ||
+                   two.process.try_wait().value_or(std::nullopt).has_value();
+        },
+        30s));
     Launch& ended = one.process.try_wait().value_or(std::nullopt).has_value() ? one : two;
     Launch& running = &ended == &one ? two : one;
     EXPECT_EQ(ended.printed(), handed_over);

@@ -54,15 +54,15 @@ void TestPageServer::sink(const std::string& path) {
 void TestPageServer::reply(const std::string& path, std::string content,
                            const std::string& content_type,
                            std::vector<std::pair<std::string, std::string>> headers) {
-    server_->Get(path, [content = std::move(content), content_type, headers = std::move(headers),
-                        path, replies = replies_](const httplib::Request&,
-                                                  httplib::Response& response) {
-        for (const auto& [name, value] : headers)
-            response.set_header(name, value);
-        response.set_content(content, content_type);
-        std::scoped_lock lock(replies->lock);
-        ++replies->counts[path];
-    });
+    server_->Get(path,
+                 [content = std::move(content), content_type, headers = std::move(headers), path,
+                  replies = replies_](const httplib::Request&, httplib::Response& response) {
+                     for (const auto& [name, value] : headers)
+                         response.set_header(name, value);
+                     response.set_content(content, content_type);
+                     std::scoped_lock lock(replies->lock);
+                     ++replies->counts[path];
+                 });
 }
 
 int TestPageServer::times_replied(const std::string& path) const {
@@ -206,7 +206,8 @@ std::filesystem::path screenshot(const std::string& name) {
     // few turns of the loop to reach the screen.
     QElapsedTimer drawing;
     drawing.start();
-    while (drawing.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (drawing.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     auto import = platform::Process::start(
         {.program = "import", .arguments = {"-window", "root", file.string()}});
     if (import) (void)import->wait();

@@ -62,7 +62,8 @@ void end_everyone(const pid_t* groups, std::size_t count) {
     // Its own group, and deaf to the terminal's and the group's signals: it must outlive the
     // shell to do its work, and it ends by itself once the shell has gone.
     ::setpgid(0, 0);
-    for (const int ignored : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE}) ::signal(ignored, SIG_IGN);
+    for (const int ignored : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE})
+        ::signal(ignored, SIG_IGN);
 
     std::array<pid_t, 4096> groups{};
     std::size_t count = 0;
@@ -126,10 +127,16 @@ void tell(pid_t message) {
 
 }  // namespace
 
-void start_guardian() { (void)shell_end(); }
+void start_guardian() {
+    (void)shell_end();
+}
 
-void guard_group(pid_t group) { tell(group); }
+void guard_group(pid_t group) {
+    tell(group);
+}
 
-void release_group(pid_t group) { tell(-group); }
+void release_group(pid_t group) {
+    tell(-group);
+}
 
 }  // namespace ordovan::platform::posix

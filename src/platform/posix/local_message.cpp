@@ -16,7 +16,9 @@ namespace ordovan::platform {
 
 namespace {
 
-std::string system_message(int error) { return std::generic_category().message(error); }
+std::string system_message(int error) {
+    return std::generic_category().message(error);
+}
 
 std::expected<void, std::string> send_once(const sockaddr_un& address, std::string_view message) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

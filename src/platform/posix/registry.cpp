@@ -81,7 +81,8 @@ std::expected<std::string, RegistryError> read_registry_string(Hive hive, std::s
         return std::unexpected(RegistryError{RegistryError::Kind::missing, "key not found"});
     }
     auto value = read_string(**values, value_name);
-    if (!value) return std::unexpected(RegistryError{RegistryError::Kind::unreadable, value.error()});
+    if (!value)
+        return std::unexpected(RegistryError{RegistryError::Kind::unreadable, value.error()});
     if (!*value) {
         return std::unexpected(RegistryError{RegistryError::Kind::missing, "value not found"});
     }

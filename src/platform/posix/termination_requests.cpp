@@ -31,7 +31,7 @@ std::expected<int, std::string> route_termination_signals() {
         return std::unexpected(std::generic_category().message(errno));
     }
     write_end = ends[1];
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = on_termination_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -74,7 +74,9 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
     }
     return *this;
 }
-FileLock::~FileLock() { release(); }
+FileLock::~FileLock() {
+    release();
+}
 
 void FileLock::release() {
     if (!handle_) return;

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include <windows.h>
 #include <dxgi.h>
+#include <windows.h>
 
 namespace ordovan::platform {
 

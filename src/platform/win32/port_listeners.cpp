@@ -81,10 +81,10 @@ std::vector<PortHolder> holders_of(const std::vector<Owner>& owners) {
     std::vector<PortHolder> holders;
     for (const Owner& owner : owners) {
         const auto found = processes.find(owner.id);
-        holders.push_back({owner.id,
-                           found == processes.end() ? std::string()
-                                                    : win32::to_utf8(found->second.szExeFile),
-                           owner.only_ipv6_loopback});
+        holders.push_back(
+            {owner.id,
+             found == processes.end() ? std::string() : win32::to_utf8(found->second.szExeFile),
+             owner.only_ipv6_loopback});
     }
     return holders;
 }
@@ -124,8 +124,7 @@ std::expected<std::vector<PortHolder>, std::string> loopback_port_holders(int po
             const MIB_TCP6ROW_OWNER_PID& row = rows6->table[i];
             if (port_of(row.dwLocalPort) == port && ipv6_takes_loopback(row.ucLocalAddr)) {
                 in6_addr address{};
-                std::copy(std::begin(row.ucLocalAddr), std::end(row.ucLocalAddr),
-                          address.s6_addr);
+                std::copy(std::begin(row.ucLocalAddr), std::end(row.ucLocalAddr), address.s6_addr);
                 owners.push_back({row.dwOwningPid, IN6_IS_ADDR_LOOPBACK(&address) != 0});
             }
         }

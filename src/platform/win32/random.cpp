@@ -1,11 +1,11 @@
 #ifdef _WIN32
 #include "platform/random.h"
 
-#include <windows.h>
 #include <bcrypt.h>
+#include <windows.h>
 
-#include <climits>
 #include <fmt/format.h>
+#include <climits>
 
 namespace ordovan::platform {
 
@@ -16,8 +16,8 @@ std::expected<void, std::string> fill_random(std::span<std::byte> bytes) {
         const NTSTATUS status = BCryptGenRandom(nullptr, data + done, static_cast<ULONG>(chunk),
                                                 BCRYPT_USE_SYSTEM_PREFERRED_RNG);
         if (!BCRYPT_SUCCESS(status)) {
-            return std::unexpected(
-                fmt::format("BCryptGenRandom failed: 0x{:08X}", static_cast<unsigned long>(status)));
+            return std::unexpected(fmt::format("BCryptGenRandom failed: 0x{:08X}",
+                                               static_cast<unsigned long>(status)));
         }
         done += chunk;
     }

@@ -13,7 +13,9 @@ namespace ordovan::platform {
 
 namespace {
 
-std::string error_text(LSTATUS status) { return std::system_category().message(status); }
+std::string error_text(LSTATUS status) {
+    return std::system_category().message(status);
+}
 
 struct KeyCloser {
     void operator()(HKEY key) const { RegCloseKey(key); }

@@ -1,11 +1,11 @@
 #ifdef _WIN32
 #include "platform/sha256.h"
 
-#include <windows.h>
 #include <bcrypt.h>
+#include <windows.h>
 
-#include <climits>
 #include <fmt/format.h>
+#include <climits>
 
 namespace ordovan::platform {
 
@@ -62,8 +62,8 @@ std::expected<void, std::string> Sha256::update(std::span<const std::byte> bytes
 
 std::expected<Sha256Digest, std::string> Sha256::finish() {
     Sha256Digest digest{};
-    const NTSTATUS status = BCryptFinishHash(state_->hash.get(), digest.data(),
-                                             static_cast<ULONG>(digest.size()), 0);
+    const NTSTATUS status =
+        BCryptFinishHash(state_->hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0);
     if (!BCRYPT_SUCCESS(status)) return std::unexpected(status_text(status));
     return digest;
 }

@@ -89,9 +89,8 @@ Result read_dir(const fs::path& path) {
 }
 
 Result copy_file(const fs::path& from, const fs::path& to) {
-    return checked("copy", from, [&](std::error_code& error) {
-        error = platform::copy_file_over(from, to);
-    });
+    return checked("copy", from,
+                   [&](std::error_code& error) { error = platform::copy_file_over(from, to); });
 }
 
 Result make_dir(const fs::path& path, bool recursive) {
@@ -198,7 +197,8 @@ Result call_file_system(std::string_view method, const Json& arguments_json) {
     if (method == "removeFile") return one_path(remove_file);
     if (method == "rename") return two_paths(rename);
     if (method == "exists") return one_path(exists);
-    return std::unexpected(fmt::format("{} is not a method of the shell's page interface", command));
+    return std::unexpected(
+        fmt::format("{} is not a method of the shell's page interface", command));
 }
 
 std::expected<std::string, std::string> hand_over_file(const Json& arguments_json,

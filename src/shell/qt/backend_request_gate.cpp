@@ -15,9 +15,10 @@ void BackendRequestGate::interceptRequest(QWebEngineUrlRequestInfo& info) {
     if (!reaches_backend_port(page_address(info.requestUrl()), backend_)) return;
     const bool answers = backend_answers_();
     if (!answers && !holding_) {
-        platform::print_out("[Security] Requêtes des pages vers le port {} retenues : le serveur "
-                            "local ne répond pas",
-                            backend_.port);
+        platform::print_out(
+            "[Security] Requêtes des pages vers le port {} retenues : le serveur "
+            "local ne répond pas",
+            backend_.port);
     }
     holding_ = !answers;
     if (!answers) info.block(true);

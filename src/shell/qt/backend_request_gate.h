@@ -14,8 +14,7 @@ namespace ordovan::shell::qt {
 class BackendRequestGate : public QWebEngineUrlRequestInterceptor {
     Q_OBJECT
 public:
-    BackendRequestGate(PageAddress backend, std::function<bool()> backend_answers,
-                       QObject* parent);
+    BackendRequestGate(PageAddress backend, std::function<bool()> backend_answers, QObject* parent);
 
     // Qt 6 calls it on the UI thread, for the requests of every page of the profile.
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;

@@ -27,7 +27,8 @@ QString text_of(const std::optional<std::string>& text) {
 std::expected<QStringList, std::string> name_filters(const Json& arguments,
                                                      std::string_view method) {
     QStringList filters;
-    if (!arguments.is_object() || !arguments.contains("filters") || arguments["filters"].is_null()) {
+    if (!arguments.is_object() || !arguments.contains("filters") ||
+        arguments["filters"].is_null()) {
         return filters;
     }
     const std::string wrong = fmt::format(
@@ -81,7 +82,8 @@ void open_file_dialog(ShellWindow& caller, bool saving, const Json& arguments, c
         if (result != QDialog::Accepted || chosen.isEmpty()) return reply.resolve(Json(nullptr));
         if (!many) return reply.resolve(Json(chosen.front().toStdString()));
         Json paths = Json::array();
-        for (const QString& path : chosen) paths.push_back(path.toStdString());
+        for (const QString& path : chosen)
+            paths.push_back(path.toStdString());
         reply.resolve(paths);
     });
     dialog->open();
@@ -116,8 +118,8 @@ void open_message_box(ShellWindow& caller, std::string_view member, Question que
     if (question == Question::yes_no) buttons |= QMessageBox::No;
     if (question == Question::ok_cancel) buttons |= QMessageBox::Cancel;
 
-    auto* box = new QMessageBox(icon, text_of(*title), QString::fromStdString(*message), buttons,
-                                &caller);
+    auto* box =
+        new QMessageBox(icon, text_of(*title), QString::fromStdString(*message), buttons, &caller);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QDialog::finished, box, [box, accept, question, reply](int) {
         if (question == Question::none) return reply.resolve(Json(nullptr));
@@ -132,8 +134,10 @@ void call_dialog_api(ShellWindow& caller, std::string_view member, const Json& a
                      const Reply& reply) {
     if (member == "open") return open_file_dialog(caller, false, arguments, reply);
     if (member == "save") return open_file_dialog(caller, true, arguments, reply);
-    if (member == "message") return open_message_box(caller, member, Question::none, arguments, reply);
-    if (member == "ask") return open_message_box(caller, member, Question::yes_no, arguments, reply);
+    if (member == "message")
+        return open_message_box(caller, member, Question::none, arguments, reply);
+    if (member == "ask")
+        return open_message_box(caller, member, Question::yes_no, arguments, reply);
     if (member == "confirm") {
         return open_message_box(caller, member, Question::ok_cancel, arguments, reply);
     }

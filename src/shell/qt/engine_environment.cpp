@@ -47,8 +47,8 @@ void choose_engine_environment(std::string_view localhost_address) {
     if (!platform::environment_variable(engine_switches)
              .value_or("")
              .contains("--num-raster-threads")) {
-        add_engine_switch(fmt::format("--num-raster-threads={}",
-                                      raster_threads(platform::usable_processors())));
+        add_engine_switch(
+            fmt::format("--num-raster-threads={}", raster_threads(platform::usable_processors())));
     }
     // Composing in software, the engine still makes a GL context at start, which loads Mesa and
     // compiles its shaders on the processor for nothing.

@@ -23,8 +23,8 @@ void call_window_api(QtShell& shell, ShellWindow& caller, std::string_view membe
                      const platform::Json& arguments, const Reply& reply);
 
 // The dialog group: dialogs modal to the calling window, answered when the user closes them.
-void call_dialog_api(ShellWindow& caller, std::string_view member,
-                     const platform::Json& arguments, const Reply& reply);
+void call_dialog_api(ShellWindow& caller, std::string_view member, const platform::Json& arguments,
+                     const Reply& reply);
 
 // The answer for a method no group offers.
 std::string unknown_method(std::string_view method);

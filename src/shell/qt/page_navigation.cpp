@@ -85,8 +85,8 @@ void open_new_window(QtShell& shell, ShellPage& opener, QWebEngineNewWindowReque
     const QUrl url = request.requestedUrl();
     switch (judge_new_window(page_address(url), shell.backend_address())) {
         case NewWindowVerdict::shell_window:
-            if (auto allowed = opener.openings().take(url.toString().toStdString(),
-                                                      request.isUserInitiated());
+            if (auto allowed =
+                    opener.openings().take(url.toString().toStdString(), request.isUserInitiated());
                 !allowed) {
                 platform::print_out("[Navigation] Nouvelle fenêtre refusée depuis {} : {}",
                                     opener.window_label(), allowed.error());

@@ -27,7 +27,8 @@ Ending& ending() {
     Ending& state = ending();
     if (state.finishing.exchange(true)) {
         // The other path is ending the process.
-        while (true) std::this_thread::sleep_for(std::chrono::hours(1));
+        while (true)
+            std::this_thread::sleep_for(std::chrono::hours(1));
     }
     if (state.last) state.last();
     platform::finish_log_files();

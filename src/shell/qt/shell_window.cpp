@@ -66,7 +66,8 @@ QWebEngineScript bridge_script(const std::string& window_label, bool grants_embe
         QStringLiteral(
             "(function () {\nconst ordovanGrant = {scheme: %1, origins: %2, label: %3};\n%4\n})();")
             .arg(grants_embedded_pages
-                     ? QString::fromStdString(platform::Json(std::string(embedded_scheme) + ":").dump())
+                     ? QString::fromStdString(
+                           platform::Json(std::string(embedded_scheme) + ":").dump())
                      : QStringLiteral("null"),
                  json_string_list(granted_origins),
                  QString::fromStdString(platform::Json(window_label).dump()), channel_and_bridge));
@@ -85,8 +86,9 @@ QWebEngineScript frame_guard_script(const std::string& backend_origin) {
     }();
     QWebEngineScript script;
     script.setName(QStringLiteral("ordovan-frame-guard"));
-    script.setSourceCode(QStringLiteral("(function () {\nconst ordovanFrameGuard = {backend: %1};\n%2\n})();")
-                             .arg(QString::fromStdString(platform::Json(backend_origin).dump()), guard));
+    script.setSourceCode(
+        QStringLiteral("(function () {\nconst ordovanFrameGuard = {backend: %1};\n%2\n})();")
+            .arg(QString::fromStdString(platform::Json(backend_origin).dump()), guard));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(true);

@@ -24,7 +24,8 @@ auto on_ui_thread(Work&& work) -> std::invoke_result_t<Work> {
         }
     }
     std::optional<Result> result;
-    QMetaObject::invokeMethod(app, [&] { result.emplace(work()); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&] { result.emplace(work()); }, Qt::BlockingQueuedConnection);
     if (!result) {
         // The application ended (a quit) before it ran the work.
         if constexpr (std::is_constructible_v<Result, std::unexpected<std::string>>) {

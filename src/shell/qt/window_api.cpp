@@ -36,7 +36,9 @@ Json outer_position(const ShellWindow& window) {
 
 std::optional<Qt::Edges> edges_of(std::string_view direction) {
     constexpr std::pair<std::string_view, Qt::Edges::enum_type> directions[] = {
-        {"North", Qt::TopEdge},     {"South", Qt::BottomEdge}, {"East", Qt::RightEdge},
+        {"North", Qt::TopEdge},
+        {"South", Qt::BottomEdge},
+        {"East", Qt::RightEdge},
         {"West", Qt::LeftEdge},
     };
     Qt::Edges edges;
@@ -111,7 +113,11 @@ constexpr std::pair<std::string_view, Action> actions[] = {
     {"maximize", [](ShellWindow& w) { set_state(w, Qt::WindowMaximized, true); }},
     {"unmaximize", [](ShellWindow& w) { set_state(w, Qt::WindowMaximized, false); }},
     {"toggleMaximize", [](ShellWindow& w) { set_state(w, Qt::WindowMaximized, !w.isMaximized()); }},
-    {"setFocus", [](ShellWindow& w) { w.raise(); w.activateWindow(); }},
+    {"setFocus",
+     [](ShellWindow& w) {
+         w.raise();
+         w.activateWindow();
+     }},
     {"center", [](ShellWindow& w) { w.center_on_screen(); }},
 };
 
@@ -148,7 +154,8 @@ constexpr std::pair<std::string_view, Change> changes[] = {
     {"setFullscreen", set_fullscreen},
     {"setSize", set_size},
     {"setPosition", set_position},
-    {"startDragging", [](ShellWindow& w, const platform::Arguments&) { return start_system_move(w); }},
+    {"startDragging",
+     [](ShellWindow& w, const platform::Arguments&) { return start_system_move(w); }},
     {"startResizeDragging", start_system_resize},
 };
 
