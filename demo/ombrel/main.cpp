@@ -40,9 +40,9 @@
 #include "pause_child.h"
 
 #ifdef _WIN32
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #endif
 
 namespace ombrel = ordovan::demo::ombrel;

@@ -15,11 +15,11 @@
 #include "platform/random.h"
 
 #ifdef _WIN32
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
 #include <sys/stat.h>
-#include <windows.h>
 
 #include "platform/win32/system_error.h"
 #include "platform/win32/unique_handle.h"

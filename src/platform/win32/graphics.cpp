@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include <dxgi.h>
 #include <windows.h>
+#include <dxgi.h>
 
 namespace ordovan::platform {
 

@@ -1,8 +1,8 @@
 #ifdef _WIN32
 #include "platform/random.h"
 
-#include <bcrypt.h>
 #include <windows.h>
+#include <bcrypt.h>
 
 #include <fmt/format.h>
 #include <climits>
