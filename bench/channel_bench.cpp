@@ -4,7 +4,7 @@
 // its server over HTTP, and writing 50 MB through fs.writeFile, against the same page posting
 // them to its server. Both sides are in one process, so they always compose the same way.
 //
-//   tests/window/run_isolated build/bench/bench_channel [ROUNDS]
+//   tests/gui/run_isolated build/bench/bench_channel [ROUNDS]
 #include <QApplication>
 #include <QFile>
 #include <QWebChannel>
@@ -19,11 +19,11 @@
 
 #include <fmt/format.h>
 
+#include "gui/window_harness.h"
 #include "main/backend_launcher.h"
 #include "shell/qt/engine_environment.h"
 #include "shell/qt/qt_shell.h"
 #include "support/temp_dir.h"
-#include "window/window_harness.h"
 
 using namespace ordovan;
 using namespace ordovan::testing;

@@ -3,7 +3,7 @@
 // end after the menu's quit, with a page that has just written 1 MB to local storage beside
 // one that wrote a few bytes (the web engine writes pages' data before the process ends).
 //
-//   tests/window/run_isolated build/bench/bench_quit [RUNS]
+//   tests/gui/run_isolated build/bench/bench_quit [RUNS]
 #include <unistd.h>
 
 #include <chrono>

@@ -3,19 +3,19 @@
 // same-sequence floor (bench/same_sequence.cpp) and against a bare Qt WebEngine window, given
 // the shell's engine settings and with Qt's defaults, in alternating runs.
 //
-//   tests/window/run_isolated build/bench/bench_startup splash [RUNS]
+//   tests/gui/run_isolated build/bench/bench_startup splash [RUNS]
 //       spawn -> the splash page's own background painted, with a backend that says ready
 //       only 2 s after it starts (so that the main window does not cover the splash); the bare
 //       windows show the same page
-//   tests/window/run_isolated build/bench/bench_startup interface [RUNS]
+//   tests/gui/run_isolated build/bench/bench_startup interface [RUNS]
 //       spawn -> the main window mapped, and -> the interface's own background painted where
 //       only the main window reaches (the backend is ready at once); the bare windows load the
 //       interface from a backend that already answers. The fixed 200 ms wait before the
 //       navigation is taken out of the shell's and the floor's figures
-//   tests/window/run_isolated build/bench/bench_startup delayed [RUNS]
+//   tests/gui/run_isolated build/bench/bench_startup delayed [RUNS]
 //       spawn -> the interface painted, with a backend that says ready 2 s after it starts;
 //       against the floor, and against 2 s + the fixed 200 ms + the bare window's load
-//   tests/window/run_isolated build/bench/bench_startup memory [RUNS]
+//   tests/gui/run_isolated build/bench/bench_startup memory [RUNS]
 //       3 s after the interface is painted, the tree's memory (the backend left out): its
 //       distinct physical pages, and the kernel's proportional set size beside them
 #include <QApplication>

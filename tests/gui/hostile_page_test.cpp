@@ -9,9 +9,9 @@
 
 #include <sys/stat.h>
 
+#include "gui/window_harness.h"
 #include "shell/qt/shell_window.h"
 #include "support/temp_dir.h"
-#include "window/window_harness.h"
 
 namespace ordovan::testing {
 namespace {

@@ -8,9 +8,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "gui/window_harness.h"
 #include "platform/diagnostics.h"
 #include "shell/qt/shell_window.h"
-#include "window/window_harness.h"
 
 namespace ordovan::testing {
 namespace {

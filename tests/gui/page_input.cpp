@@ -1,4 +1,4 @@
-#include "window/page_input.h"
+#include "gui/page_input.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "gui/window_harness.h"
 #include "shell/qt/shell_window.h"
-#include "window/window_harness.h"
 
 namespace ordovan::testing {
 

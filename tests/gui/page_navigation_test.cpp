@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "gui/page_input.h"
+#include "gui/window_harness.h"
 #include "shell/qt/shell_window.h"
-#include "window/page_input.h"
-#include "window/window_harness.h"
 
 namespace ordovan::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "window/crash_trace.h"
+#include "gui/crash_trace.h"
 
 #include <execinfo.h>
 #include <unistd.h>

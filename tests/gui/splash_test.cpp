@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "config/product.h"
+#include "gui/window_harness.h"
 #include "shell/qt/shell_window.h"
-#include "window/window_harness.h"
 
 namespace ordovan::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "window/window_harness.h"
+#include "gui/window_harness.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

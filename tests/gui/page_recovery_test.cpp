@@ -7,10 +7,10 @@
 
 #include <algorithm>
 
+#include "gui/window_harness.h"
 #include "platform/diagnostics.h"
 #include "platform/process.h"
 #include "shell/qt/shell_window.h"
-#include "window/window_harness.h"
 
 namespace ordovan::testing {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/crash_trace.h"
 #include "main/backend_launcher.h"
 #include "shell/qt/engine_environment.h"
 #include "shell/qt/qt_shell.h"
-#include "window/crash_trace.h"
 
 int main(int argc, char** argv) {
     ordovan::testing::print_stack_on_crash();

@@ -15,6 +15,7 @@
 #include <fmt/ranges.h>
 
 #include "config/ui_state.h"
+#include "gui/window_harness.h"
 #include "main/backend_launcher.h"
 #include "main/backend_shutdown.h"
 #include "main/lifecycle.h"
@@ -27,7 +28,6 @@
 #include "shell/qt/shell_window.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
-#include "window/window_harness.h"
 
 namespace ordovan::testing {
 namespace {

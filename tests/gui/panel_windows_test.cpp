@@ -8,9 +8,9 @@
 
 #include <filesystem>
 
+#include "gui/window_harness.h"
 #include "main/backend_launcher.h"
 #include "shell/qt/shell_window.h"
-#include "window/window_harness.h"
 
 namespace ordovan::testing {
 namespace {

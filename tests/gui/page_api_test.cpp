@@ -14,10 +14,10 @@
 
 #include <filesystem>
 
+#include "gui/window_harness.h"
 #include "shell/page_api/interface_version.h"
 #include "shell/qt/shell_window.h"
 #include "support/temp_dir.h"
-#include "window/window_harness.h"
 
 namespace ordovan::testing {
 

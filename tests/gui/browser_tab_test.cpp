@@ -16,12 +16,12 @@
 
 #include <filesystem>
 
+#include "gui/page_input.h"
+#include "gui/window_harness.h"
 #include "platform/diagnostics.h"
 #include "shell/qt/shell_window.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
-#include "window/page_input.h"
-#include "window/window_harness.h"
 
 namespace ordovan::testing {
 namespace {

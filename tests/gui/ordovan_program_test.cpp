@@ -13,12 +13,12 @@
 #include <thread>
 
 #include "commands/security_token.h"
+#include "gui/window_harness.h"
 #include "platform/environment.h"
 #include "platform/paths.h"
 #include "platform/port_listeners.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
-#include "window/window_harness.h"
 
 namespace ordovan::testing {
 namespace {

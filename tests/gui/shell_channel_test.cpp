@@ -4,12 +4,12 @@
 
 #include <QWebEnginePage>
 
+#include "gui/page_input.h"
+#include "gui/window_harness.h"
 #include "main/app_settings.h"
 #include "platform/diagnostics.h"
 #include "shell/qt/shell_window.h"
 #include "support/temp_dir.h"
-#include "window/page_input.h"
-#include "window/window_harness.h"
 
 namespace ordovan::testing {
 namespace {

@@ -19,10 +19,10 @@
 #include <set>
 
 #include "commands/command_registry.h"
+#include "gui/page_input.h"
+#include "gui/window_harness.h"
 #include "shell/qt/shell_window.h"
 #include "support/temp_dir.h"
-#include "window/page_input.h"
-#include "window/window_harness.h"
 
 namespace ordovan::testing {
 namespace {

@@ -12,13 +12,13 @@
 #include <optional>
 
 #include "echelle/startup_fit.h"
+#include "gui/window_harness.h"
 #include "platform/diagnostics.h"
 #include "platform/environment.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "shell/qt/shell_window.h"
 #include "support/temp_dir.h"
-#include "window/window_harness.h"
 
 namespace ordovan::testing {
 namespace {

@@ -17,10 +17,10 @@
 #include <set>
 #include <string>
 
+#include "gui/window_harness.h"
 #include "platform/diagnostics.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
-#include "window/window_harness.h"
 
 namespace ordovan::testing {
 namespace {

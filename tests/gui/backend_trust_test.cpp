@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "gui/window_harness.h"
 #include "main/backend_port.h"
 #include "main/backend_shutdown.h"
 #include "platform/diagnostics.h"
@@ -27,7 +28,6 @@
 #include "shell/qt/shell_window.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
-#include "window/window_harness.h"
 
 namespace ordovan::testing {
 namespace {
