@@ -1,9 +1,12 @@
-// The native commands a page may call by name: one table of rows, and the dispatch that finds a
-// row, runs its body at once or on the worker pool, and answers the page.
+// What a page may call: the native commands by name (one table of rows) and the page
+// interface's methods (its groups' rows), and the one dispatch that finds a row, runs its body
+// at once, on a worker pool or until it is done, and answers the page.
 #include "commands/command_registry.h"
 
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -12,6 +15,7 @@
 #include "commands/answer_order.h"
 #include "commands/general_commands.h"
 #include "commands/local_api.h"
+#include "commands/page_api/page_interface.h"
 #include "config/local_cache.h"
 #include "config/product.h"
 #include "config/ui_state.h"
@@ -238,19 +242,58 @@ const CommandRow* find_row(std::span<const CommandRow> table, std::string_view n
     return nullptr;
 }
 
-Result outcome_of(const CommandRow& row, const CommandContext& context,
-                  const shell::CommandCall& call) {
-    const CommandRequest request{context, platform::Arguments(call.name, call.arguments),
-                                 call.window_label};
-    // An escaping exception would leave the page's promise pending for ever (and end the
-    // program on a worker), so it becomes the answer instead.
+// What sets the two tables apart beyond their rows.
+struct TableRules {
+    shell::CallTarget target;
+    // Immediate and relay answers reach the window in its call order.
+    bool in_call_order;
+    // The answer for a failure no body foresaw.
+    std::string (*unforeseen)(std::string_view name, std::string_view reason);
+};
+
+const TableRules command_rules{
+    .target = shell::CallTarget::command,
+    .in_call_order = true,
+    .unforeseen =
+        [](std::string_view name, std::string_view reason) {
+            return reason.empty() ? fmt::format("command {} failed", name) : std::string(reason);
+        },
+};
+
+const TableRules page_interface_rules{
+    .target = shell::CallTarget::page_interface,
+    .in_call_order = false,
+    .unforeseen = page_api::unforeseen_failure,
+};
+
+CommandRequest request_of(const CommandContext& context, const shell::CommandCall& call) {
+    return {context, platform::Arguments(call.name, call.arguments), call.window_label,
+            call.page_origin, call.page_document};
+}
+
+// An escaping exception would leave the page's promise pending for ever (and end the program
+// on a worker), so it becomes the answer instead.
+template <typename Work>
+auto guarded(const TableRules& rules, std::string_view name, Work work)
+    -> std::expected<void, std::string> {
     try {
-        return row.body(request);
+        work();
+        return {};
     } catch (const std::exception& error) {
-        return std::unexpected(std::string(error.what()));
+        return std::unexpected(rules.unforeseen(name, error.what()));
     } catch (...) {
-        return std::unexpected(fmt::format("command {} failed", call.name));
+        return std::unexpected(rules.unforeseen(name, ""));
     }
+}
+
+Result outcome_of(const TableRules& rules, const CommandRow& row, const CommandContext& context,
+                  const shell::CommandCall& call) {
+    Result outcome;
+    auto ran = guarded(rules, call.name, [&] {
+        outcome = std::get<CommandBody>(row.body)(request_of(context, call));
+    });
+    if (!ran) return std::unexpected(std::move(ran.error()));
+    return outcome;
 }
 
 void give(const shell::Reply& reply, const Result& outcome) {
@@ -270,6 +313,63 @@ std::string not_started(std::string_view name, std::string_view reason) {
     return fmt::format("command {} not started: {}", name, reason);
 }
 
+void start_later(const TableRules& rules, const CommandRow& row, const CommandContext& context,
+                 const shell::CommandCall& call, const shell::Reply& reply) {
+    auto started = guarded(
+        rules, call.name, [&] { std::get<LaterBody>(row.body)(request_of(context, call), reply); });
+    if (!started) reply.reject(started.error());
+}
+
+// The answer now, or once the window's earlier calls have theirs when it holds a ticket.
+void answer_in_turn(std::optional<std::uint64_t> ticket, std::string_view window_label,
+                    std::function<void()> answer) {
+    if (ticket) {
+        answer_order().deliver(window_label, *ticket, std::move(answer));
+    } else {
+        answer();
+    }
+}
+
+void dispatch(std::span<const CommandRow> table, const TableRules& rules, CommandContext context,
+              shell::CommandCall call, shell::Reply reply) {
+    const CommandRow* row = find_row(table, call.name);
+    if (row != nullptr && row->mode == Mode::task) {
+        auto queued = context.state.workers.submit([&rules, row, context, call, reply] {
+            give(reply, outcome_of(rules, *row, context, call));
+        });
+        if (!queued) reply.reject(not_started(call.name, queued.error()));
+        return;
+    }
+    if (row != nullptr && row->mode == Mode::later) {
+        return start_later(rules, *row, context, call, reply);
+    }
+    std::optional<std::uint64_t> ticket;
+    if (rules.in_call_order) ticket = answer_order().take(call.window_label);
+    if (row == nullptr) {
+        answer_in_turn(ticket, call.window_label,
+                       [reply, error = shell::not_found_answer(rules.target, call.name)] {
+                           reply.reject(error);
+                       });
+        return;
+    }
+    if (row->mode == Mode::immediate) {
+        answer_in_turn(
+            ticket, call.window_label,
+            [reply, outcome = outcome_of(rules, *row, context, call)] { give(reply, outcome); });
+        return;
+    }
+    auto queued = context.state.relays.submit([&rules, row, context, call, reply, ticket] {
+        answer_in_turn(
+            ticket, call.window_label,
+            [reply, outcome = outcome_of(rules, *row, context, call)] { give(reply, outcome); });
+    });
+    if (!queued) {
+        answer_in_turn(
+            ticket, call.window_label,
+            [reply, error = not_started(call.name, queued.error())] { reply.reject(error); });
+    }
+}
+
 }  // namespace
 
 std::span<const CommandRow> command_table() {
@@ -277,43 +377,16 @@ std::span<const CommandRow> command_table() {
 }
 
 void dispatch_command(CommandContext context, shell::CommandCall call, shell::Reply reply) {
-    dispatch_command(command_table(), std::move(context), std::move(call), std::move(reply));
+    if (call.target == shell::CallTarget::page_interface) {
+        return dispatch(page_api::page_interface_table(), page_interface_rules, std::move(context),
+                        std::move(call), std::move(reply));
+    }
+    dispatch(command_table(), command_rules, std::move(context), std::move(call), std::move(reply));
 }
 
 void dispatch_command(std::span<const CommandRow> table, CommandContext context,
                       shell::CommandCall call, shell::Reply reply) {
-    const CommandRow* row = find_row(table, call.name);
-    if (row != nullptr && row->mode == Mode::task) {
-        auto queued = context.state.workers.submit(
-            [row, context, call, reply] { give(reply, outcome_of(*row, context, call)); });
-        if (!queued) reply.reject(not_started(call.name, queued.error()));
-        return;
-    }
-    // Everything else answers the window in its call order.
-    const std::uint64_t ticket = answer_order().take(call.window_label);
-    if (row == nullptr) {
-        answer_order().deliver(call.window_label, ticket,
-                               [reply, error = fmt::format("command {} not found", call.name)] {
-                                   reply.reject(error);
-                               });
-        return;
-    }
-    if (row->mode == Mode::immediate) {
-        answer_order().deliver(
-            call.window_label, ticket,
-            [reply, outcome = outcome_of(*row, context, call)] { give(reply, outcome); });
-        return;
-    }
-    auto queued = context.state.relays.submit([row, context, call, reply, ticket] {
-        answer_order().deliver(
-            call.window_label, ticket,
-            [reply, outcome = outcome_of(*row, context, call)] { give(reply, outcome); });
-    });
-    if (!queued) {
-        answer_order().deliver(
-            call.window_label, ticket,
-            [reply, error = not_started(call.name, queued.error())] { reply.reject(error); });
-    }
+    dispatch(table, command_rules, std::move(context), std::move(call), std::move(reply));
 }
 
 }  // namespace ordovan::commands

@@ -1,12 +1,16 @@
-// The native commands a page may call by name: one table of rows, and the dispatch that finds a
-// row, runs its body at once or on the worker pool, and answers the page.
+// What a page may call: the native commands by name (one table of rows) and the page
+// interface's methods (its groups' rows), and the one dispatch that finds a row, runs its body
+// at once, on a worker pool or until it is done, and answers the page.
 #pragma once
 
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "commands/app_state.h"
 #include "config/app_config.h"
@@ -15,6 +19,7 @@
 #include "platform/arguments.h"
 #include "platform/json.h"
 #include "platform/port_listeners.h"
+#include "shell/file_handoff.h"
 #include "shell/handlers.h"
 #include "shell/shell.h"
 
@@ -25,7 +30,8 @@ enum class Mode {
     // Answers like an immediate command, in the window's call order, but waits for the backend
     // on the relay thread, one relay after another, so the windows stay responsive meanwhile.
     relay,
-    task,  // runs on the worker pool and answers from there
+    task,   // runs on the worker pool and answers from there
+    later,  // starts on the calling thread and answers once done (a dialog the user closes)
 };
 
 // What every command of this run may use. Everything referred to must outlive the worker
@@ -42,6 +48,10 @@ struct CommandContext {
     // What every request that carries the token or the user's data is checked against; none in
     // tests whose backend is a server of their own.
     platform::BackendChecks backend_checks;
+    // Bytes read for pages wait there until their page fetches them.
+    std::shared_ptr<shell::FileHandoff> file_handoff;
+    // Starts the backend again; none when no backend is the shell's.
+    std::function<std::expected<void, std::string>()> restart_backend;
 };
 
 // One call as its body sees it.
@@ -49,26 +59,34 @@ struct CommandRequest {
     const CommandContext& context;
     platform::Arguments arguments;
     std::string_view window_label;  // the window whose page called
+    std::string_view page_origin;   // the calling page's ("scheme://host:port")
+    shell::DocumentId page_document = 0;
 };
 
 // A body reads its arguments through `request.arguments` first, and returns at the first
 // failing one before doing anything; its value or error is the page's answer.
 using CommandBody = std::expected<platform::Json, std::string> (*)(const CommandRequest& request);
+// The same for Mode::later, whose answer is given through `reply`, exactly once, from any
+// thread. The request lasts only as long as the call: what the work needs later it copies.
+using LaterBody = void (*)(const CommandRequest& request, shell::Reply reply);
 
 struct CommandRow {
     std::string_view name;
     Mode mode;
-    CommandBody body;
+    // A LaterBody for Mode::later, a CommandBody for the others.
+    std::variant<CommandBody, LaterBody> body;
 };
 
 // The commands of the product, in their order.
 std::span<const CommandRow> command_table();
 
-// Answers the call exactly once: "command <name> not found" when the table has no row of that
-// exact name, otherwise the body's value or error.
+// Answers the call exactly once. A command: "command <name> not found" when the table has no
+// row of that exact name, otherwise the body's value or error, in the window's call order
+// unless it is a task. A page-interface method the same against the page interface's rows,
+// each answered as soon as it is done.
 void dispatch_command(CommandContext context, shell::CommandCall call, shell::Reply reply);
 
-// The same against another table, which must outlive the task jobs it starts.
+// A command against another table, which must outlive the task jobs it starts.
 void dispatch_command(std::span<const CommandRow> table, CommandContext context,
                       shell::CommandCall call, shell::Reply reply);
 

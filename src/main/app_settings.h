@@ -12,7 +12,7 @@
 
 namespace ordovan::main {
 
-inline constexpr std::string_view app_name = "ordovan";
+using config::app_name;
 using config::app_version;
 inline constexpr std::string_view app_identifier = "com.ordovan.app";
 inline constexpr std::string_view app_description =

@@ -100,6 +100,7 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
         arguments_, platform::environment_variable(developer_tools_variable));
     definition.spelling_language = spelling_language(config_.language);
     definition.prepare_embedded_page = serve_embedded_page;
+    file_handoff_ = definition.file_handoff;
     if (auto folder = config::prepare_web_data_folder(editions::current_edition().appdata_subdir)) {
         definition.web_data_folder = std::move(*folder);
     } else {
@@ -118,6 +119,8 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
         commands::CommandContext context{shell, *state_, config_stores_, ui_state_file_,
                                          editions::current_edition()};
         context.backend_checks = backend_.request_checks();
+        context.file_handoff = file_handoff_;
+        context.restart_backend = [this] { return backend_.request_restart(); };
         commands::dispatch_command(std::move(context), std::move(call), std::move(reply));
     };
     const Lifecycle lifecycle{ui_state_file_, [this] { stop_own_backend(); }};
@@ -145,9 +148,6 @@ shell::AppDefinition Application::definition(SetupAttachments attachments) {
     const UnresponsiveTexts unresponsive = unresponsive_texts(config_.language);
     definition.texts = {unresponsive.message, unresponsive.wait, unresponsive.reload,
                         session_ending_text(config_.language), find_bar_texts(config_.language)};
-    definition.handlers.restart_backend = [this](shell::Shell&) {
-        return backend_.request_restart();
-    };
     definition.handlers.page_process_ended = [this](shell::Shell& shell,
                                                     const shell::PageProcessEnd& end) {
         page_recovery_->page_process_ended(shell, end);

@@ -77,6 +77,8 @@ private:
     config::ConfigStores config_stores_;
     std::filesystem::path ui_state_file_;
     std::unique_ptr<PageRecovery> page_recovery_;
+    // The desktop shell's, from its definition: the pages' file reads wait there.
+    std::shared_ptr<shell::FileHandoff> file_handoff_;
 };
 
 }  // namespace ordovan::main

@@ -35,6 +35,8 @@ public:
         : command_(command), arguments_(&arguments) {}
 
     std::string_view command() const { return command_; }
+    // The argument object as it came.
+    const Json& json() const { return *arguments_; }
 
     std::expected<std::string, std::string> string(std::string_view key) const;
     std::expected<bool, std::string> boolean(std::string_view key) const;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/json.h"
+#include "shell/file_handoff.h"
 #include "shell/menu.h"
 #include "shell/shell.h"
 
@@ -30,11 +31,23 @@ private:
     std::shared_ptr<Sender> sender_;
 };
 
+// What a page calls: a command by its name (`invoke`), or a method of the page interface's
+// groups ("fs.readTextFile", "window.minimize").
+enum class CallTarget { command, page_interface };
+
 struct CommandCall {
     std::string name;
     platform::Json arguments;
     std::string window_label;  // the window whose page called
+    CallTarget target = CallTarget::command;
+    // The calling page: its origin ("scheme://host:port") and the document it is in its window.
+    std::string page_origin;
+    DocumentId page_document = 0;
 };
+
+// The answer to a call no row answers: "command NAME not found", or for a page-interface method
+// "NAME is not a method of the shell's page interface".
+std::string not_found_answer(CallTarget target, std::string_view name);
 
 // A notification-area menu entry; an empty id is a separator.
 struct TrayMenuItem {
@@ -58,6 +71,8 @@ struct PageProcessEnd {
 struct ShellHandlers {
     // Runs once the build-time windows exist, before any event; an error ends start-up.
     std::function<std::expected<void, std::string>(Shell&)> setup;
+    // Every call of a granted page, commands and page-interface methods alike, on the UI
+    // thread; answered exactly once.
     std::function<void(Shell&, CommandCall, Reply)> command;
     // Asked when the user closes a window; answering false keeps it open.
     std::function<bool(Shell&, Window&)> close_requested;
@@ -78,8 +93,6 @@ struct ShellHandlers {
     std::function<bool()> backend_answers;
     // A window's page process ended; the window shows nothing until it is given a page.
     std::function<void(Shell&, const PageProcessEnd&)> page_process_ended;
-    // An embedded page asks for the backend to be started again.
-    std::function<std::expected<void, std::string>(Shell&)> restart_backend;
     // The shell's own start-up steps, named ("shell: ..."), as they happen.
     std::function<void(std::string_view step)> start_up_step;
 };
@@ -162,6 +175,8 @@ struct AppDefinition {
     // empty, nobody does.
     std::string instance_server;
     EmbeddedPagePreparer prepare_embedded_page;
+    // Bytes read for pages, which they fetch from the handed files' host.
+    std::shared_ptr<FileHandoff> file_handoff = std::make_shared<FileHandoff>();
     ShellTexts texts;
     ShellHandlers handlers;
 };

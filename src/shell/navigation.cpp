@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "shell/page_api/opener.h"
+#include "shell/opener.h"
 #include "shell/shell.h"
 
 namespace ordovan::shell {
@@ -14,7 +14,7 @@ namespace {
 // Addresses that the system opens rather than the shell: the ones a page may hand to the
 // system's opener.
 bool system_address(const PageAddress& address) {
-    return page_api::check_openable(address.text).has_value();
+    return check_openable(address.text).has_value();
 }
 
 }  // namespace

@@ -13,6 +13,13 @@ std::string handed_file_url(std::string_view name) {
     return fmt::format("{}://{}/{}", embedded_scheme, handed_files_host, name);
 }
 
+std::string not_found_answer(CallTarget target, std::string_view name) {
+    if (target == CallTarget::page_interface) {
+        return fmt::format("{} is not a method of the shell's page interface", name);
+    }
+    return fmt::format("command {} not found", name);
+}
+
 void Reply::resolve(const platform::Json& value) const {
     // Invalid UTF-8 in a value cannot reach the page as JSON; it becomes the error instead.
     auto text = platform::to_compact_json(value);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/json.h"
+#include "shell/dialogs.h"
 
 namespace ordovan::shell {
 
@@ -49,6 +51,37 @@ struct Monitor {
     PhysicalSize size;
     double scale_factor = 1.0;
     bool operator==(const Monitor&) const = default;
+};
+
+// States a window is put in and taken out of.
+enum class WindowState { minimized, maximized, fullscreen };
+
+// What a window is now.
+struct WindowStatus {
+    std::string title;
+    bool visible = false;
+    bool focused = false;
+    bool minimized = false;
+    bool maximized = false;
+    bool fullscreen = false;
+    // Physical pixels per logical pixel on the window's monitor.
+    double scale_factor = 1.0;
+};
+
+// The edges of a window that a resize by the pointer moves; none is a move.
+struct WindowEdges {
+    bool top = false;
+    bool bottom = false;
+    bool left = false;
+    bool right = false;
+    bool operator==(const WindowEdges&) const = default;
+};
+
+// Why the bytes of a page's blob were not written to a file.
+struct BlobFailure {
+    enum class Kind { too_large, failed };
+    Kind kind;
+    std::string reason;  // for `failed`: the web engine's own words
 };
 
 // Pages compiled into the program are addressed by name on their own scheme; bytes handed to
@@ -102,6 +135,11 @@ public:
     virtual std::expected<void, std::string> set_focus() = 0;
     virtual std::expected<void, std::string> unminimize() = 0;
     virtual std::expected<void, std::string> set_title(std::string_view title) = 0;
+    virtual std::expected<WindowStatus, std::string> status() = 0;
+    virtual std::expected<void, std::string> set_state(WindowState state, bool on) = 0;
+    // Hands the window to the window system, which moves it (no edges) or resizes it by the
+    // edges as the pointer goes; false when it does not take it now.
+    virtual std::expected<bool, std::string> start_system_drag(WindowEdges edges) = 0;
 
     // Delivers a named event with a JSON payload to the page's listeners. From a thread other
     // than the UI's it does not wait for the delivery; events keep the order they were sent in.
@@ -130,6 +168,22 @@ public:
     // Changes the text of a menu item of this window's own menu bar.
     virtual std::expected<void, std::string> set_menu_item_text(std::string_view item_id,
                                                                 std::string_view text) = 0;
+
+    // Opens a dialog modal to the window and returns at once; `done` runs on the UI thread
+    // once the user has closed it. Not when the window goes first.
+    virtual void open_dialog(const DialogRequest& request,
+                             std::function<void(DialogAnswer)> done) = 0;
+    // Has the web engine write the bytes of a blob of the window's page (`address`) to `file`,
+    // at most `limit` of them, and returns at once; `done` runs once, on the UI thread. Not
+    // when the page goes first.
+    virtual void save_page_blob(std::string_view address, const std::filesystem::path& file,
+                                std::uint64_t limit,
+                                std::function<void(std::expected<void, BlobFailure>)> done) = 0;
+    // Hands the address to the system (the user's browser, mail or telephone program) under
+    // the opener's rules and the budget of what the window's page may open; `user_initiated`
+    // says whether the user's click or key press asked for it.
+    virtual std::expected<void, std::string> open_with_system(std::string_view address,
+                                                              bool user_initiated) = 0;
 };
 
 class Shell {
@@ -142,6 +196,8 @@ public:
     virtual std::expected<std::shared_ptr<Window>, std::string> create_window(
         const WindowSpec& spec) = 0;
 
+    // The version of the toolkit the shell runs on.
+    virtual std::string runtime_version() const = 0;
     // Queues the work for the UI thread and returns at once.
     virtual void run_on_ui_thread(std::function<void()> work) = 0;
     // Forgets what the web engine keeps of the network: the service workers and their caches

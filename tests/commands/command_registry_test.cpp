@@ -14,6 +14,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
@@ -117,7 +118,9 @@ TEST(RegistryTable, EachCommandHasANameOfItsOwnAndABody) {
     std::set<std::string_view> names;
     for (const CommandRow& row : command_table()) {
         EXPECT_TRUE(names.insert(row.name).second) << row.name << " is given twice";
-        EXPECT_NE(row.body, nullptr) << row.name;
+        EXPECT_TRUE(std::holds_alternative<CommandBody>(row.body) &&
+                    std::get<CommandBody>(row.body) != nullptr)
+            << row.name;
     }
 }
 

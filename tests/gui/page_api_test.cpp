@@ -14,8 +14,8 @@
 
 #include <filesystem>
 
+#include "commands/page_api/interface_version.h"
 #include "gui/window_harness.h"
-#include "shell/page_api/interface_version.h"
 #include "shell/qt/shell_window.h"
 #include "support/temp_dir.h"
 
@@ -76,7 +76,7 @@ TEST_F(PageInterface, AppAndFileSystemGroups) {
     const Json out = run_async("main", script);
     const std::string root = dir.path().string();
     EXPECT_EQ(out["app"], Json::array({"ordovan", "2.0.0", std::string(qVersion()),
-                                       std::string(shell::page_api::interface_version)}));
+                                       std::string(commands::page_api::interface_version)}));
     EXPECT_EQ(out["text"], "δ¹³C ‰");
     EXPECT_EQ(out["bytes"], Json::parse("[true, [0, 1, 127, 128, 255]]"));
     EXPECT_EQ(out["exists"], Json::parse("[false, true]"));

@@ -1,4 +1,4 @@
-#include "shell/page_api/file_handoff.h"
+#include "shell/file_handoff.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-namespace ordovan::shell::page_api {
+namespace ordovan::shell {
 namespace {
 
 using namespace std::chrono_literals;
@@ -120,4 +120,4 @@ TEST_F(ShortLivedHandoff, BytesNobodyFetchedAreDroppedOnTime) {
 }
 
 }  // namespace
-}  // namespace ordovan::shell::page_api
+}  // namespace ordovan::shell

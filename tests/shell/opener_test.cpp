@@ -1,4 +1,4 @@
-#include "shell/page_api/opener.h"
+#include "shell/opener.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-namespace ordovan::shell::page_api {
+namespace ordovan::shell {
 namespace {
 
 TEST(Opener, OnlyMailTelephoneAndWebAddressesOpen) {
@@ -43,4 +43,4 @@ TEST(Opener, LongAddressesAreRefusedWithoutEchoingThem) {
 }
 
 }  // namespace
-}  // namespace ordovan::shell::page_api
+}  // namespace ordovan::shell

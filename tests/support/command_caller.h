@@ -2,6 +2,9 @@
 // would, and waits for each answer.
 #pragma once
 
+#include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -31,9 +34,17 @@ inline CommandAnswer rejected(std::string text) {
     return {false, std::move(text)};
 }
 
+// The page a page-interface call comes from.
+struct PageCaller {
+    std::string window = "main";
+    std::string origin = "http://localhost:8001";
+    shell::DocumentId document = 0;
+};
+
 class CommandCaller {
 public:
-    explicit CommandCaller(shell::Shell& shell);
+    explicit CommandCaller(shell::Shell& shell, std::shared_ptr<shell::FileHandoff> file_handoff =
+                                                    std::make_shared<shell::FileHandoff>());
     ~CommandCaller();
 
     // Answers an immediate command at once and a task once it has run; a call that is not
@@ -41,10 +52,21 @@ public:
     CommandAnswer call(std::string name, std::string_view arguments = "{}",
                        std::string window = "main");
 
+    // A method of the page interface ("window.minimize"), as a page of `origin` in the window
+    // calls it; an answer that comes later (a dialog) is waited for in the same way.
+    CommandAnswer call_page(std::string method, std::string_view arguments = "{}",
+                            PageCaller caller = {});
+
+    // What app.restartBackend starts; none by default.
+    std::function<std::expected<void, std::string>()> restart_backend;
+
 private:
+    CommandAnswer dispatch(shell::CommandCall call);
+
     shell::Shell& shell_;
     TempDir stores_;
     editions::EditionManifest edition_;
+    std::shared_ptr<shell::FileHandoff> file_handoff_;
     std::optional<commands::AppState> state_;
 };
 

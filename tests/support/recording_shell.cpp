@@ -1,6 +1,7 @@
 #include "support/recording_shell.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include <fmt/format.h>
 
@@ -71,7 +72,50 @@ std::expected<void, std::string> RecordingWindow::unminimize() {
 }
 
 std::expected<void, std::string> RecordingWindow::set_title(std::string_view title) {
-    return record(fmt::format("title:{}", title));
+    auto done = record(fmt::format("title:{}", title));
+    if (done) {
+        std::scoped_lock lock(lock_);
+        shown_status.title = title;
+    }
+    return done;
+}
+
+std::expected<WindowStatus, std::string> RecordingWindow::status() {
+    if (auto done = record("status"); !done) return std::unexpected(done.error());
+    std::scoped_lock lock(lock_);
+    WindowStatus status = shown_status;
+    status.visible = visible_;
+    return status;
+}
+
+std::expected<void, std::string> RecordingWindow::set_state(WindowState state, bool on) {
+    constexpr std::pair<WindowState, bool WindowStatus::*> flags[] = {
+        {WindowState::minimized, &WindowStatus::minimized},
+        {WindowState::maximized, &WindowStatus::maximized},
+        {WindowState::fullscreen, &WindowStatus::fullscreen},
+    };
+    const auto* flag =
+        std::ranges::find(flags, state, &std::pair<WindowState, bool WindowStatus::*>::first);
+    constexpr std::string_view names[] = {"minimized", "maximized", "fullscreen"};
+    auto done =
+        record(fmt::format("state:{}:{}", names[flag - std::begin(flags)], on ? "on" : "off"));
+    if (done) {
+        std::scoped_lock lock(lock_);
+        shown_status.*(flag->second) = on;
+    }
+    return done;
+}
+
+std::expected<bool, std::string> RecordingWindow::start_system_drag(WindowEdges edges) {
+    std::string moved;
+    if (edges.top) moved += "top ";
+    if (edges.bottom) moved += "bottom ";
+    if (edges.left) moved += "left ";
+    if (edges.right) moved += "right ";
+    if (moved.empty()) moved = "move ";
+    moved.pop_back();
+    if (auto done = record("drag:" + moved); !done) return std::unexpected(done.error());
+    return drags_taken;
 }
 
 std::expected<void, std::string> RecordingWindow::emit_event(std::string_view event,
@@ -153,6 +197,37 @@ std::expected<void, std::string> RecordingWindow::set_menu_item_text(std::string
     auto done = record(fmt::format("menu:{}:{}", item_id, text));
     if (done) menu_item_texts[std::string(item_id)] = std::string(text);
     return done;
+}
+
+void RecordingWindow::open_dialog(const DialogRequest& request,
+                                  std::function<void(DialogAnswer)> done) {
+    if (!record("dialog")) return;
+    DialogAnswer answer;
+    {
+        std::scoped_lock lock(lock_);
+        dialogs_.push_back(request);
+        answer = dialog_answer;
+    }
+    done(std::move(answer));
+}
+
+std::vector<DialogRequest> RecordingWindow::dialogs() const {
+    std::scoped_lock lock(lock_);
+    return dialogs_;
+}
+
+void RecordingWindow::save_page_blob(std::string_view address, const std::filesystem::path& file,
+                                     std::uint64_t limit,
+                                     std::function<void(std::expected<void, BlobFailure>)> done) {
+    if (!record(fmt::format("blob:{}:{}", address, limit))) return;
+    if (blob_failure) return done(std::unexpected(*blob_failure));
+    std::ofstream(file, std::ios::binary) << blob_bytes;
+    done({});
+}
+
+std::expected<void, std::string> RecordingWindow::open_with_system(std::string_view address,
+                                                                   bool user_initiated) {
+    return record(fmt::format("open:{}:{}", address, user_initiated ? "user" : "script"));
 }
 
 std::shared_ptr<Window> RecordingShell::find_window(std::string_view label) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
     std::expected<void, std::string> set_focus() override;
     std::expected<void, std::string> unminimize() override;
     std::expected<void, std::string> set_title(std::string_view title) override;
+    std::expected<shell::WindowStatus, std::string> status() override;
+    std::expected<void, std::string> set_state(shell::WindowState state, bool on) override;
+    std::expected<bool, std::string> start_system_drag(shell::WindowEdges edges) override;
     std::expected<void, std::string> emit_event(std::string_view event,
                                                 const platform::Json& payload) override;
     std::expected<void, std::string> eval(std::string_view script) override;
@@ -48,6 +52,18 @@ public:
     std::expected<std::vector<shell::Monitor>, std::string> available_monitors() override;
     std::expected<void, std::string> set_menu_item_text(std::string_view item_id,
                                                         std::string_view text) override;
+    // Recorded, and closed at once with `dialog_answer`.
+    void open_dialog(const shell::DialogRequest& request,
+                     std::function<void(shell::DialogAnswer)> done) override;
+    // Writes `blob_bytes` to the file at once, or fails with `blob_failure`.
+    void save_page_blob(std::string_view address, const std::filesystem::path& file,
+                        std::uint64_t limit,
+                        std::function<void(std::expected<void, shell::BlobFailure>)> done) override;
+    std::expected<void, std::string> open_with_system(std::string_view address,
+                                                      bool user_initiated) override;
+
+    // The dialogs opened, in order.
+    std::vector<shell::DialogRequest> dialogs() const;
 
     // What happened, in order: "show", "title:Ordovan", "emit:name:{json}", "eval:script", ...
     std::vector<std::string> actions() const;
@@ -65,6 +81,12 @@ public:
     std::map<std::string, std::string> refuse;
     std::string zoom_refusal;  // when set, the web view refuses every zoom factor with this text
     std::map<std::string, std::string> menu_item_texts;
+    // What status() tells beside the visibility; set_title and set_state change it.
+    shell::WindowStatus shown_status;
+    bool drags_taken = true;            // whether the window system takes the drags asked for
+    shell::DialogAnswer dialog_answer;  // what the user answers every dialog
+    std::string blob_bytes;
+    std::optional<shell::BlobFailure> blob_failure;
 
 private:
     std::expected<void, std::string> record(std::string action);
@@ -74,6 +96,7 @@ private:
     std::vector<std::string> actions_;
     bool visible_;
     bool closed_ = false;
+    std::vector<shell::DialogRequest> dialogs_;
 };
 
 class RecordingShell : public shell::Shell {
@@ -82,6 +105,7 @@ public:
     std::vector<std::shared_ptr<shell::Window>> windows() override;
     std::expected<std::shared_ptr<shell::Window>, std::string> create_window(
         const shell::WindowSpec& spec) override;
+    std::string runtime_version() const override { return "recorded"; }
     void run_on_ui_thread(std::function<void()> work) override;
     void clear_web_caches() override;
     void forget_backend_answers() override;

@@ -4,10 +4,10 @@
 
 #include "commands/command_reference.h"
 #include "commands/command_registry.h"
+#include "commands/page_api/interface_reference.h"
+#include "commands/page_api/interface_version.h"
 #include "events.h"
 #include "menu_items.h"
-#include "shell/page_api/interface_reference.h"
-#include "shell/page_api/interface_version.h"
 
 namespace ordovan::reference {
 
@@ -55,6 +55,9 @@ std::string_view how_it_runs(Mode mode) {
         case Mode::task:
             return "in the background; its answer may come before or after later calls' (see "
                    "the background commands below)";
+        case Mode::later:
+            return "until the user or the web engine is done; its answer may come before or "
+                   "after later calls'";
     }
     return "";
 }
@@ -139,10 +142,10 @@ void write_groups(std::string& out) {
     out +=
         "## Groups\n\nBesides `invoke`, `window.ordovanShell` has these members. They travel "
         "on the same channel but are not page commands.\n\n";
-    for (const shell::page_api::GroupDoc& group : shell::page_api::interface_groups()) {
+    for (const commands::page_api::GroupDoc& group : commands::page_api::interface_groups()) {
         out += fmt::format("### {}\n\n{}.\n\n| member | gives | rejects with |\n|---|---|---|\n",
                            code(group.path), group.meaning);
-        for (const shell::page_api::MemberDoc& member : group.members) {
+        for (const commands::page_api::MemberDoc& member : group.members) {
             out += fmt::format("| {} | {} | {} |\n", code(cell(member.signature)),
                                cell(member.reply), cell(codes(member.errors)));
         }
@@ -190,7 +193,7 @@ Places are given by their English labels.
 std::string reference_markdown() {
     std::string out(introduction);
     out += fmt::format("Page interface version {} (`app.getInterfaceVersion()`).\n\n",
-                       code(shell::page_api::interface_version));
+                       code(commands::page_api::interface_version));
     out += rejections;
     write_commands(out);
     write_groups(out);

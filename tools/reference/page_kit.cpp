@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "commands/command_reference.h"
+#include "commands/page_api/interface_reference.h"
+#include "commands/page_api/interface_version.h"
 #include "menu_items.h"
 #include "platform/json.h"
-#include "shell/page_api/interface_reference.h"
-#include "shell/page_api/interface_version.h"
 #include "template_text.h"
 
 namespace ordovan::reference {
@@ -71,8 +71,8 @@ std::expected<std::string, std::string> page_kit_script(std::string template_tex
         command_examples[std::string(doc.name)] = std::move(*example);
     }
     Json channel_examples = Json::object();
-    for (const shell::page_api::GroupDoc& group : shell::page_api::interface_groups()) {
-        for (const shell::page_api::MemberDoc& member : group.members) {
+    for (const commands::page_api::GroupDoc& group : commands::page_api::interface_groups()) {
+        for (const commands::page_api::MemberDoc& member : group.members) {
             if (member.channel.empty()) continue;
             auto example = example_of(member.channel, member.example);
             if (!example) return std::unexpected(example.error());
@@ -83,7 +83,7 @@ std::expected<std::string, std::string> page_kit_script(std::string template_tex
     for (const MenuItemDoc& item : menu_items())
         scripts[item.id] = item.script;
     return fill_template(std::move(template_text),
-                         {{"VERSION", std::string(shell::page_api::interface_version)},
+                         {{"VERSION", std::string(commands::page_api::interface_version)},
                           {"COMMANDS", object_text(arguments)},
                           {"EXAMPLES", object_text(command_examples)},
                           {"CHANNELS", object_text(channel_examples)},
@@ -93,10 +93,10 @@ std::expected<std::string, std::string> page_kit_script(std::string template_tex
 
 std::string interface_members_json() {
     Json members = Json::array({"invoke"});
-    for (const shell::page_api::GroupDoc& group : shell::page_api::interface_groups()) {
-        for (const shell::page_api::MemberDoc& member : group.members) {
+    for (const commands::page_api::GroupDoc& group : commands::page_api::interface_groups()) {
+        for (const commands::page_api::MemberDoc& member : group.members) {
             members.push_back(
-                fmt::format("{}.{}", group.path, shell::page_api::member_name(member)));
+                fmt::format("{}.{}", group.path, commands::page_api::member_name(member)));
         }
     }
     return members.dump(2) + "\n";

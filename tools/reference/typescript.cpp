@@ -6,10 +6,10 @@
 
 #include "commands/command_reference.h"
 #include "commands/command_registry.h"
+#include "commands/page_api/interface_reference.h"
+#include "commands/page_api/interface_version.h"
 #include "events.h"
 #include "menu_items.h"
-#include "shell/page_api/interface_reference.h"
-#include "shell/page_api/interface_version.h"
 #include "template_text.h"
 
 namespace ordovan::reference {
@@ -53,10 +53,10 @@ std::string events_block() {
 
 std::string groups_block() {
     std::string block;
-    for (const shell::page_api::GroupDoc& group : shell::page_api::interface_groups()) {
+    for (const commands::page_api::GroupDoc& group : commands::page_api::interface_groups()) {
         block += fmt::format("  /** {}: {}. */\n  interface {} {{\n", group.path, group.meaning,
                              group.type_name);
-        for (const shell::page_api::MemberDoc& member : group.members) {
+        for (const commands::page_api::MemberDoc& member : group.members) {
             block += comment(member.reply);
             block += fmt::format("    {};\n", member.signature);
         }
@@ -81,7 +81,7 @@ std::string menu_block() {
 
 std::expected<std::string, std::string> typescript_definitions(std::string template_text) {
     return fill_template(std::move(template_text),
-                         {{"VERSION", std::string(shell::page_api::interface_version)},
+                         {{"VERSION", std::string(commands::page_api::interface_version)},
                           {"COMMANDS", commands_block()},
                           {"EVENTS", events_block()},
                           {"GROUPS", groups_block()},

@@ -1,13 +1,10 @@
 #include "shell/qt/blob_writes.h"
 
-#include <QDir>
-#include <QThreadPool>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 
 #include <algorithm>
-
-#include <fmt/format.h>
+#include <memory>
 
 #include "platform/paths.h"
 
@@ -15,23 +12,19 @@ namespace ordovan::shell::qt {
 
 namespace {
 
-const QString written_name = QStringLiteral("bytes");
+QString text_of(const std::filesystem::path& path) {
+    return QString::fromStdString(platform::path_to_utf8(path));
+}
 
 }  // namespace
 
-void BlobWrites::start(QWebEnginePage& page, page_api::BlobWrite write, Reply reply) {
-    const QString address = QString::fromStdString(write.address);
-    auto folder = std::make_unique<QTemporaryDir>();
-    if (!folder->isValid()) {
-        return reply.reject(page_api::write_failure(
-            write.target,
-            "no private folder for the bytes: " + folder->errorString().toStdString()));
-    }
-    // Writes of pages that went before the engine asked are dropped with their folders.
+void BlobWrites::start(QWebEnginePage& page, std::string_view address,
+                       const std::filesystem::path& file, std::uint64_t limit, Done done) {
+    const QString blob = QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()));
+    // Writes of pages that went before the engine asked are dropped.
     std::erase_if(pending_, [](const auto& entry) { return entry.second.page.isNull(); });
-    pending_.emplace(address,
-                     Pending{&page, std::move(write), std::move(reply), std::move(folder)});
-    page.download(QUrl(address), written_name);
+    pending_.emplace(blob, Pending{&page, file, limit, std::move(done)});
+    page.download(QUrl(blob), text_of(file.filename()));
 }
 
 bool BlobWrites::take(QWebEngineDownloadRequest& request) {
@@ -39,44 +32,27 @@ bool BlobWrites::take(QWebEngineDownloadRequest& request) {
     auto found = std::find_if(
         first, last, [&](const auto& entry) { return entry.second.page == request.page(); });
     if (found == last) return false;
-    Pending pending = std::move(found->second);
+    auto pending = std::make_shared<Pending>(std::move(found->second));
     pending_.erase(found);
-    if (request.totalBytes() > static_cast<qint64>(page_api::blob_write_limit)) {
+    if (request.totalBytes() > static_cast<qint64>(pending->limit)) {
         request.cancel();
-        pending.reply.reject(page_api::write_failure(
-            pending.write.target, fmt::format("the data is larger than the limit of {} bytes",
-                                              page_api::blob_write_limit)));
+        pending->done(std::unexpected(BlobFailure{BlobFailure::Kind::too_large, {}}));
         return true;
     }
-    request.setDownloadDirectory(pending.folder->path());
-    request.setDownloadFileName(written_name);
-    auto shared = std::make_shared<Pending>(std::move(pending));
-    connect(&request, &QWebEngineDownloadRequest::isFinishedChanged, this,
-            [this, &request, shared] {
-                // Once: what is moved out has no folder left.
-                if (request.isFinished() && shared->folder) finish(request, std::move(*shared));
-            });
+    request.setDownloadDirectory(text_of(pending->file.parent_path()));
+    request.setDownloadFileName(text_of(pending->file.filename()));
+    connect(&request, &QWebEngineDownloadRequest::isFinishedChanged, this, [&request, pending] {
+        // Once: what is taken out leaves nothing to run.
+        if (!request.isFinished() || !pending->done) return;
+        const Done done = std::exchange(pending->done, {});
+        if (request.state() != QWebEngineDownloadRequest::DownloadCompleted) {
+            return done(std::unexpected(BlobFailure{
+                BlobFailure::Kind::failed, request.interruptReasonString().toStdString()}));
+        }
+        done({});
+    });
     request.accept();
     return true;
-}
-
-void BlobWrites::finish(QWebEngineDownloadRequest& request, Pending pending) {
-    if (request.state() != QWebEngineDownloadRequest::DownloadCompleted) {
-        return pending.reply.reject(page_api::write_failure(
-            pending.write.target, request.interruptReasonString().toStdString()));
-    }
-    const auto written =
-        platform::path_from_utf8(QDir(pending.folder->path()).filePath(written_name).toStdString());
-    // The copy may take a while on a slow disk: off the UI thread, with its folder.
-    QThreadPool::globalInstance()->start(
-        [pending = std::make_shared<Pending>(std::move(pending)), written] {
-            auto outcome = page_api::finish_blob_write(written, pending->write.target);
-            if (outcome) {
-                pending->reply.resolve(*outcome);
-            } else {
-                pending->reply.reject(outcome.error());
-            }
-        });
 }
 
 }  // namespace ordovan::shell::qt

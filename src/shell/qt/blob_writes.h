@@ -1,17 +1,18 @@
-// fs.writeFile with many bytes: the page makes them a blob and hands over its address; the web
-// engine's own loader writes the blob to a private file, whose bytes then go into the target.
-// Nothing crosses the channel but the address.
+// Bytes of a page's blob written to a file by the web engine's own loader: the page makes its
+// bytes a blob and hands over only the blob's address.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
-#include <QTemporaryDir>
 
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
 #include <map>
-#include <memory>
+#include <string_view>
 
-#include "shell/handlers.h"
-#include "shell/page_api/file_system.h"
+#include "shell/shell.h"
 
 class QWebEngineDownloadRequest;
 class QWebEnginePage;
@@ -22,9 +23,12 @@ class BlobWrites : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+    using Done = std::function<void(std::expected<void, BlobFailure>)>;
 
-    // Asks the page's engine for the blob; the reply comes once the target is written.
-    void start(QWebEnginePage& page, page_api::BlobWrite write, Reply reply);
+    // Asks the page's engine for the blob; `done` runs once the file holds its bytes, or once
+    // they could not be written.
+    void start(QWebEnginePage& page, std::string_view address, const std::filesystem::path& file,
+               std::uint64_t limit, Done done);
 
     // A download the engine starts: true when it is one of these writes, now under way.
     bool take(QWebEngineDownloadRequest& request);
@@ -32,12 +36,10 @@ public:
 private:
     struct Pending {
         QPointer<QWebEnginePage> page;
-        page_api::BlobWrite write;
-        Reply reply;
-        std::unique_ptr<QTemporaryDir> folder;
+        std::filesystem::path file;
+        std::uint64_t limit;
+        Done done;
     };
-
-    void finish(QWebEngineDownloadRequest& request, Pending pending);
 
     std::multimap<QString, Pending> pending_;
 };

@@ -33,8 +33,7 @@ std::optional<QString> resource_for(const QUrl& url) {
 
 EmbeddedSchemeHandler::EmbeddedSchemeHandler(std::string fallback_page,
                                              EmbeddedPagePreparer prepare,
-                                             std::shared_ptr<page_api::FileHandoff> handoff,
-                                             QObject* parent)
+                                             std::shared_ptr<FileHandoff> handoff, QObject* parent)
     : QWebEngineUrlSchemeHandler(parent),
       fallback_page_(std::move(fallback_page)),
       prepare_(std::move(prepare)),

@@ -6,8 +6,8 @@
 
 #include <memory>
 
+#include "shell/file_handoff.h"
 #include "shell/handlers.h"
-#include "shell/page_api/file_handoff.h"
 
 namespace ordovan::shell::qt {
 
@@ -15,7 +15,7 @@ class EmbeddedSchemeHandler : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
 public:
     EmbeddedSchemeHandler(std::string fallback_page, EmbeddedPagePreparer prepare,
-                          std::shared_ptr<page_api::FileHandoff> handoff, QObject* parent);
+                          std::shared_ptr<FileHandoff> handoff, QObject* parent);
 
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
@@ -25,7 +25,7 @@ private:
 
     std::string fallback_page_;
     EmbeddedPagePreparer prepare_;
-    std::shared_ptr<page_api::FileHandoff> handoff_;
+    std::shared_ptr<FileHandoff> handoff_;
 };
 
 }  // namespace ordovan::shell::qt

@@ -7,8 +7,7 @@
 
 namespace ordovan::shell::qt {
 
-HandedFilesWatch::HandedFilesWatch(QWebEnginePage& page,
-                                   std::shared_ptr<page_api::FileHandoff> handoff)
+HandedFilesWatch::HandedFilesWatch(QWebEnginePage& page, std::shared_ptr<FileHandoff> handoff)
     : QWebEngineUrlRequestInterceptor(&page),
       handoff_(std::move(handoff)),
       document_(handoff_->document_started()) {
@@ -25,7 +24,7 @@ HandedFilesWatch::~HandedFilesWatch() {
     handoff_->document_ended(document_);
 }
 
-page_api::DocumentId HandedFilesWatch::document_of(const QWebEnginePage& page) {
+DocumentId HandedFilesWatch::document_of(const QWebEnginePage& page) {
     const auto* watch = page.findChild<HandedFilesWatch*>(QString(), Qt::FindDirectChildrenOnly);
     return watch != nullptr ? watch->document_ : 0;
 }

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "shell/page_api/file_handoff.h"
+#include "shell/file_handoff.h"
 
 class QWebEnginePage;
 
@@ -19,18 +19,18 @@ class HandedFilesWatch : public QWebEngineUrlRequestInterceptor {
     Q_OBJECT
 public:
     // Watches the page for as long as it lives (it becomes the page's child).
-    HandedFilesWatch(QWebEnginePage& page, std::shared_ptr<page_api::FileHandoff> handoff);
+    HandedFilesWatch(QWebEnginePage& page, std::shared_ptr<FileHandoff> handoff);
     ~HandedFilesWatch() override;
 
     // The document the page shows now: 0, never a document's, for a page not watched.
-    static page_api::DocumentId document_of(const QWebEnginePage& page);
+    static DocumentId document_of(const QWebEnginePage& page);
 
     // Qt 6 calls it on the UI thread, where the document changes too.
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
 private:
-    std::shared_ptr<page_api::FileHandoff> handoff_;
-    page_api::DocumentId document_;
+    std::shared_ptr<FileHandoff> handoff_;
+    DocumentId document_;
 };
 
 }  // namespace ordovan::shell::qt

@@ -9,12 +9,12 @@ PageBridge::PageBridge(InvokeHandler on_invoke, GrantedOrigin granted_origin, QO
 
 void PageBridge::invoke(const QString& call_id, const QString& command,
                         const QString& arguments_json) {
-    on_invoke_(Target::command, call_id, command, arguments_json);
+    on_invoke_(CallTarget::command, call_id, command, arguments_json);
 }
 
 void PageBridge::call(const QString& call_id, const QString& method,
                       const QString& arguments_json) {
-    on_invoke_(Target::page_api, call_id, method, arguments_json);
+    on_invoke_(CallTarget::page_interface, call_id, method, arguments_json);
 }
 
 void PageBridge::pageReady() {

@@ -9,15 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "shell/handlers.h"
+
 namespace ordovan::shell::qt {
 
 class PageBridge : public QObject {
     Q_OBJECT
 public:
-    // What a message asks for: a command of the registry, or a method of the page
-    // interface's groups ("fs.readTextFile", "window.minimize", ...).
-    enum class Target { command, page_api };
-    using InvokeHandler = std::function<void(Target target, const QString& call_id,
+    using InvokeHandler = std::function<void(CallTarget target, const QString& call_id,
                                              const QString& name, const QString& arguments_json)>;
     // The origin of the page shown now when it may use the channel, empty when it may not:
     // nothing reaches a page that may not.

@@ -31,9 +31,9 @@
 #include "shell/qt/downloads.h"
 #include "shell/qt/embedded_scheme.h"
 #include "shell/qt/engine_environment.h"
+#include "shell/qt/handed_files_watch.h"
 #include "shell/qt/hidden_from_assistive_technologies.h"
 #include "shell/qt/instance_server.h"
-#include "shell/qt/page_api.h"
 #include "shell/qt/page_navigation.h"
 #include "shell/qt/process_end.h"
 #include "shell/qt/qt_messages.h"
@@ -155,7 +155,7 @@ QtShell::QtShell(AppDefinition definition)
     profile_->installUrlSchemeHandler(
         scheme,
         new EmbeddedSchemeHandler(definition_.fallback_page, definition_.prepare_embedded_page,
-                                  file_handoff_, profile_.get()));
+                                  definition_.file_handoff, profile_.get()));
     if (definition_.handlers.backend_answers) {
         profile_->setUrlRequestInterceptor(new BackendRequestGate(
             backend_address_, definition_.handlers.backend_answers, profile_.get()));
@@ -283,6 +283,10 @@ bool QtShell::granted_load_allowed(const std::string& window_label, std::string_
     return !check || check(*this, window_label, url);
 }
 
+std::string QtShell::runtime_version() const {
+    return qVersion();
+}
+
 void QtShell::run_on_ui_thread(std::function<void()> work) {
     QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
 }
@@ -366,12 +370,12 @@ void QtShell::forget_window(const std::string& label) {
     });
 }
 
-void QtShell::invoke(ShellWindow& window, PageBridge::Target target, const QString& call_id,
+void QtShell::invoke(ShellWindow& window, CallTarget target, const QString& call_id,
                      const QString& name, const QString& arguments_json) {
     QPointer<ShellPage> page = window.page();
-    // Immediate commands answer on the UI thread, tasks from a worker: both reach the page
-    // from the UI thread, and only while it still shows the caller's origin; once a quit
-    // started, nothing more reaches the page.
+    // Immediate commands answer on the UI thread, the others from wherever they finish: all
+    // reach the page from the UI thread, and only while it still shows the caller's origin;
+    // once a quit started, nothing more reaches the page.
     Reply reply([this, page, call_id, caller = page->origin()](bool ok, std::string payload) {
         auto deliver = [this, page, call_id, caller, ok, payload = std::move(payload)] {
             if (page.isNull() || ending_) return;
@@ -396,17 +400,14 @@ void QtShell::invoke(ShellWindow& window, PageBridge::Target target, const QStri
         reply.reject("invalid arguments: " + arguments.error());
         return;
     }
-    if (target == PageBridge::Target::page_api) {
-        call_page_api(*this, window, name.toStdString(), *arguments, reply);
-        return;
-    }
-    if (!definition_.handlers.command) {
-        reply.reject("command " + name.toStdString() + " not found");
-        return;
-    }
-    definition_.handlers.command(
-        *this, CommandCall{name.toStdString(), std::move(*arguments), window.label()},
-        std::move(reply));
+    CommandCall call{.name = name.toStdString(),
+                     .arguments = std::move(*arguments),
+                     .window_label = window.label(),
+                     .target = target,
+                     .page_origin = page->origin().toStdString(),
+                     .page_document = HandedFilesWatch::document_of(*page)};
+    if (!definition_.handlers.command) return reply.reject(not_found_answer(target, call.name));
+    definition_.handlers.command(*this, std::move(call), std::move(reply));
 }
 
 void QtShell::menu_clicked(ShellWindow& window, const std::string& item_id) {

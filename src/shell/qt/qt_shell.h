@@ -13,7 +13,6 @@
 
 #include "shell/handlers.h"
 #include "shell/navigation.h"
-#include "shell/page_api/file_handoff.h"
 #include "shell/qt/blob_writes.h"
 #include "shell/qt/page_bridge.h"
 #include "shell/shell.h"
@@ -36,6 +35,7 @@ public:
     std::vector<std::shared_ptr<Window>> windows() override;
     std::expected<std::shared_ptr<Window>, std::string> create_window(
         const WindowSpec& spec) override;
+    std::string runtime_version() const override;
     void run_on_ui_thread(std::function<void()> work) override;
     void clear_web_caches() override;
     void forget_backend_answers() override;
@@ -56,14 +56,14 @@ public:
     QSystemTrayIcon* tray_icon() const { return tray_.get(); }
     BlobWrites& blob_writes() { return blob_writes_; }
     // Bytes read for pages, waiting at their addresses; shared with the file workers.
-    const std::shared_ptr<page_api::FileHandoff>& file_handoff() const { return file_handoff_; }
+    const std::shared_ptr<FileHandoff>& file_handoff() const { return definition_.file_handoff; }
 
     // From the windows, on the UI thread.
     bool close_requested(ShellWindow& window);
     void window_event(const std::string& label, WindowEvent event);
     void forget_window(const std::string& label);
-    void invoke(ShellWindow& window, PageBridge::Target target, const QString& call_id,
-                const QString& name, const QString& arguments_json);
+    void invoke(ShellWindow& window, CallTarget target, const QString& call_id, const QString& name,
+                const QString& arguments_json);
     void menu_clicked(ShellWindow& window, const std::string& item_id);
     void page_process_ended(ShellPage& page, QWebEnginePage::RenderProcessTerminationStatus status,
                             int exit_code);
@@ -100,8 +100,6 @@ private:
     QString default_profile_path_;
     std::unique_ptr<QWebEngineProfile> profile_;
     BlobWrites blob_writes_;
-    std::shared_ptr<page_api::FileHandoff> file_handoff_ =
-        std::make_shared<page_api::FileHandoff>();
     // A quit has started: the windows are going, nothing reaches pages any more.
     bool ending_ = false;
     bool starting_up_ = true;

@@ -5,12 +5,17 @@
 #include <QLayout>
 #include <QScreen>
 #include <QThread>
+#include <QWindow>
 
 #include <cmath>
 
 #include <fmt/format.h>
 
+#include "shell/qt/blob_writes.h"
+#include "shell/qt/dialogs.h"
 #include "shell/qt/physical_pixels.h"
+#include "shell/qt/qt_shell.h"
+#include "shell/qt/system_opener.h"
 #include "shell/qt/ui_thread.h"
 #include "shell/window_limits.h"
 
@@ -80,10 +85,7 @@ Done QtWindow::set_focus() {
 }
 
 Done QtWindow::unminimize() {
-    return with_window([](ShellWindow& window) -> Done {
-        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-        return {};
-    });
+    return set_state(WindowState::minimized, false);
 }
 
 Done QtWindow::set_title(std::string_view title) {
@@ -91,6 +93,70 @@ Done QtWindow::set_title(std::string_view title) {
         window.setWindowTitle(
             QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
         return {};
+    });
+}
+
+std::expected<WindowStatus, std::string> QtWindow::status() {
+    return with_window([](ShellWindow& window) -> std::expected<WindowStatus, std::string> {
+        return WindowStatus{.title = window.windowTitle().toStdString(),
+                            .visible = window.isVisible(),
+                            .focused = window.isActiveWindow(),
+                            .minimized = window.isMinimized(),
+                            .maximized = window.isMaximized(),
+                            .fullscreen = window.isFullScreen(),
+                            .scale_factor = window.devicePixelRatioF()};
+    });
+}
+
+Done QtWindow::set_state(WindowState state, bool on) {
+    return with_window([&](ShellWindow& window) -> Done {
+        // A minimized window that was hidden shows in the taskbar.
+        if (state == WindowState::minimized && on) {
+            window.showMinimized();
+            return {};
+        }
+        const Qt::WindowState flag = state == WindowState::minimized   ? Qt::WindowMinimized
+                                     : state == WindowState::maximized ? Qt::WindowMaximized
+                                                                       : Qt::WindowFullScreen;
+        const Qt::WindowStates now = window.windowState();
+        window.setWindowState(on ? now | flag : now & ~flag);
+        return {};
+    });
+}
+
+std::expected<bool, std::string> QtWindow::start_system_drag(WindowEdges edges) {
+    return with_window([&](ShellWindow& window) -> std::expected<bool, std::string> {
+        QWindow* handle = window.windowHandle();
+        if (handle == nullptr) return false;
+        if (edges == WindowEdges{}) return handle->startSystemMove();
+        Qt::Edges moved;
+        if (edges.top) moved |= Qt::TopEdge;
+        if (edges.bottom) moved |= Qt::BottomEdge;
+        if (edges.left) moved |= Qt::LeftEdge;
+        if (edges.right) moved |= Qt::RightEdge;
+        return handle->startSystemResize(moved);
+    });
+}
+
+void QtWindow::open_dialog(const DialogRequest& request, std::function<void(DialogAnswer)> done) {
+    (void)with_window([&](ShellWindow& window) -> Done {
+        show_dialog(window, request, std::move(done));
+        return {};
+    });
+}
+
+void QtWindow::save_page_blob(std::string_view address, const std::filesystem::path& file,
+                              std::uint64_t limit,
+                              std::function<void(std::expected<void, BlobFailure>)> done) {
+    (void)with_window([&](ShellWindow& window) -> Done {
+        window.shell().blob_writes().start(*window.page(), address, file, limit, std::move(done));
+        return {};
+    });
+}
+
+Done QtWindow::open_with_system(std::string_view address, bool user_initiated) {
+    return with_window([&](ShellWindow& window) -> Done {
+        return qt::open_with_system(address, window.page()->openings(), user_initiated);
     });
 }
 

@@ -22,6 +22,9 @@ public:
     std::expected<void, std::string> set_focus() override;
     std::expected<void, std::string> unminimize() override;
     std::expected<void, std::string> set_title(std::string_view title) override;
+    std::expected<WindowStatus, std::string> status() override;
+    std::expected<void, std::string> set_state(WindowState state, bool on) override;
+    std::expected<bool, std::string> start_system_drag(WindowEdges edges) override;
     std::expected<void, std::string> emit_event(std::string_view event,
                                                 const platform::Json& payload) override;
     std::expected<void, std::string> eval(std::string_view script) override;
@@ -39,6 +42,12 @@ public:
     std::expected<std::vector<Monitor>, std::string> available_monitors() override;
     std::expected<void, std::string> set_menu_item_text(std::string_view item_id,
                                                         std::string_view text) override;
+    void open_dialog(const DialogRequest& request, std::function<void(DialogAnswer)> done) override;
+    void save_page_blob(std::string_view address, const std::filesystem::path& file,
+                        std::uint64_t limit,
+                        std::function<void(std::expected<void, BlobFailure>)> done) override;
+    std::expected<void, std::string> open_with_system(std::string_view address,
+                                                      bool user_initiated) override;
 
 private:
     // Runs `work` with the live window on the UI thread.

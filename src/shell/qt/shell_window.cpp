@@ -262,7 +262,7 @@ ShellWindow::ShellWindow(QtShell& shell, const WindowSpec& spec)
       view_(new QWebEngineView(this)),
       page_(new ShellPage(
           shell, spec,
-          [this](PageBridge::Target target, const QString& call_id, const QString& name,
+          [this](CallTarget target, const QString& call_id, const QString& name,
                  const QString& arguments) {
               shell_.invoke(*this, target, call_id, name, arguments);
           },

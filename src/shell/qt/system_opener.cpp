@@ -9,7 +9,7 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "shell/page_api/opener.h"
+#include "shell/opener.h"
 
 namespace ordovan::shell::qt {
 
@@ -42,10 +42,10 @@ std::expected<void, std::string> hand_over(const QUrl& url) {
 
 std::expected<void, std::string> open_with_system(std::string_view address, PageOpenings& openings,
                                                   bool user_initiated) {
-    if (auto allowed = page_api::check_openable(address); !allowed) return allowed;
+    if (auto allowed = check_openable(address); !allowed) return allowed;
     const QUrl url(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())),
                    QUrl::StrictMode);
-    if (!url.isValid()) return std::unexpected(page_api::unparsable_refusal(address));
+    if (!url.isValid()) return std::unexpected(unparsable_refusal(address));
     if (auto allowed = openings.take(address, user_initiated); !allowed) return allowed;
     return hand_over(url);
 }

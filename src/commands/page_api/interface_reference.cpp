@@ -1,11 +1,11 @@
-#include "shell/page_api/interface_reference.h"
+#include "commands/page_api/interface_reference.h"
 
 #include <string>
 
+#include "commands/page_api/interface_version.h"
 #include "config/product.h"
-#include "shell/page_api/interface_version.h"
 
-namespace ordovan::shell::page_api {
+namespace ordovan::commands::page_api {
 
 namespace {
 
@@ -310,4 +310,4 @@ std::string_view member_name(const MemberDoc& member) {
     return member.signature.substr(0, member.signature.find_first_of("(<"));
 }
 
-}  // namespace ordovan::shell::page_api
+}  // namespace ordovan::commands::page_api

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-namespace ordovan::shell::page_api {
+namespace ordovan::commands::page_api {
 
 inline constexpr std::string_view interface_version = "1.1.0";
 
-}  // namespace ordovan::shell::page_api
+}  // namespace ordovan::commands::page_api

@@ -1,10 +1,10 @@
-#include "shell/page_api/opener.h"
+#include "shell/opener.h"
 
 #include <array>
 
 #include <fmt/format.h>
 
-namespace ordovan::shell::page_api {
+namespace ordovan::shell {
 
 namespace {
 
@@ -43,4 +43,4 @@ std::string unparsable_refusal(std::string_view address) {
     return fmt::format("refused to open '{}': it is not a valid address", address);
 }
 
-}  // namespace ordovan::shell::page_api
+}  // namespace ordovan::shell

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ordovan::shell::page_api {
+namespace ordovan::commands::page_api {
 
 struct MemberDoc {
     // TypeScript, as the definitions file declares it: `name(parameters): Result`.
@@ -35,4 +35,4 @@ std::span<const GroupDoc> interface_groups();
 // The member's name: its signature up to the parameters.
 std::string_view member_name(const MemberDoc& member);
 
-}  // namespace ordovan::shell::page_api
+}  // namespace ordovan::commands::page_api

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <thread>
 
-namespace ordovan::shell::page_api {
+namespace ordovan::shell {
 
 // One document shown in one window, for the life of the process.
 using DocumentId = std::uint64_t;
@@ -113,4 +113,4 @@ private:
     std::jthread expiry_;
 };
 
-}  // namespace ordovan::shell::page_api
+}  // namespace ordovan::shell

@@ -1,44 +1,64 @@
-#include "shell/page_api/file_system.h"
-
+// The fs group of the page interface, through the dispatch a page's call takes.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
+
+#include <fmt/format.h>
 
 #include "platform/base64.h"
+#include "shell/file_handoff.h"
+#include "support/command_caller.h"
 #include "support/folder_link.h"
+#include "support/recording_shell.h"
 #include "support/temp_dir.h"
 #include "support/wine.h"
 
-namespace ordovan::shell::page_api {
+namespace ordovan::commands::page_api {
 namespace {
 
 namespace fs = std::filesystem;
 using platform::Json;
+using shell::DocumentId;
+using shell::FileHandoff;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
 
 constexpr std::string_view backend = "http://localhost:8001";
 
+std::expected<Json, std::string> outcome(const testing::CommandAnswer& answer) {
+    if (!answer.ok) return std::unexpected(answer.payload);
+    return Json::parse(answer.payload);
+}
+
 class FileSystemGroup : public ::testing::Test {
 protected:
-    std::expected<Json, std::string> call(std::string_view method, Json arguments) {
-        return call_file_system(method, arguments);
+    std::expected<Json, std::string> call(std::string_view method, const Json& arguments) {
+        return outcome(caller.call_page(fmt::format("fs.{}", method), arguments.dump()));
     }
     std::string at(std::string_view name) const { return (dir / name).string(); }
 
     // readFile as a page gets it: handed over, then fetched by that page.
     std::expected<std::string, std::string> read_file_bytes(const Json& arguments) {
-        const DocumentId page = handoff.document_started();
-        auto name = hand_over_file(arguments, handoff, {page, std::string(backend)});
-        if (!name) return std::unexpected(name.error());
-        EXPECT_TRUE(handoff.admit(*name, page));
-        return handoff.take(*name, backend).value_or("not handed over");
+        const DocumentId page = handoff->document_started();
+        auto address = outcome(caller.call_page(
+            "fs.readFile", arguments.dump(), {.origin = std::string(backend), .document = page}));
+        if (!address) return std::unexpected(address.error());
+        const std::string prefix = shell::handed_file_url("");
+        const std::string url = address->get<std::string>();
+        EXPECT_TRUE(url.starts_with(prefix)) << url;
+        const std::string name = url.substr(prefix.size());
+        EXPECT_TRUE(handoff->admit(name, page));
+        return handoff->take(name, backend).value_or("not handed over");
     }
 
     TempDir dir;
-    FileHandoff handoff{std::chrono::seconds(30), 8};
+    std::shared_ptr<FileHandoff> handoff =
+        std::make_shared<FileHandoff>(std::chrono::seconds(30), 8);
+    testing::RecordingShell shell;
+    testing::CommandCaller caller{shell, handoff};
 };
 
 TEST_F(FileSystemGroup, TextAndBytesRoundTrip) {
@@ -131,7 +151,7 @@ TEST_F(FileSystemGroup, FailuresCarryTheSystemMessageAndThePath) {
     };
     for (const Case& c : read_cases) {
         EXPECT_EQ(read_file_bytes(c.arguments), std::unexpected(c.error)) << c.arguments;
-        EXPECT_EQ(handoff.held(), 0u) << c.arguments;
+        EXPECT_EQ(handoff->held(), 0u) << c.arguments;
     }
     EXPECT_TRUE(fs::exists(dir / "folder/inner")) << "a refused removal removed something";
 }
@@ -209,4 +229,4 @@ TEST_F(FileSystemGroup, CopyRenameRemoveAndExistence) {
 }
 
 }  // namespace
-}  // namespace ordovan::shell::page_api
+}  // namespace ordovan::commands::page_api

@@ -1,4 +1,4 @@
-#include "shell/page_api/file_handoff.h"
+#include "shell/file_handoff.h"
 
 #include <algorithm>
 #include <iterator>
@@ -8,7 +8,7 @@
 
 #include "platform/random.h"
 
-namespace ordovan::shell::page_api {
+namespace ordovan::shell {
 
 namespace {
 
@@ -147,4 +147,4 @@ void FileHandoff::expire_on_time(std::stop_token stop) {
     }
 }
 
-}  // namespace ordovan::shell::page_api
+}  // namespace ordovan::shell

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace ordovan::shell::page_api {
+namespace ordovan::shell {
 
 // Longer addresses are refused before they are looked at; no real link comes near it.
 inline constexpr std::size_t max_openable_length = 32 * 1024;
@@ -18,4 +18,4 @@ std::expected<void, std::string> check_openable(std::string_view address);
 // space in its host, a NUL): it is not handed over as anything else.
 std::string unparsable_refusal(std::string_view address);
 
-}  // namespace ordovan::shell::page_api
+}  // namespace ordovan::shell
