@@ -428,8 +428,16 @@ TEST(HostilePort, WhileTheBackendIsDownItsPortIsSentNothing) {
         return std::ranges::count(lines.output(), "[FastAPI] Backend redémarré");
     };
     const auto restarted_before = restarted();
-    const platform::Json restart = run_async(
-        "main", QStringLiteral("await window.ordovanShell.app.restartBackend(); return 0;"));
+    // The notice of the last refused load may still be replacing the one seen above: the call
+    // goes to the page once it has the channel.
+    platform::Json restart;
+    ASSERT_TRUE(wait_until([&] {
+        restart = run_async("main", QStringLiteral(R"js(
+            if (!window.ordovanShell) return "no channel yet";
+            await window.ordovanShell.app.restartBackend();
+            return 0;)js"));
+        return restart != "no channel yet";
+    }));
     ASSERT_EQ(restart, 0) << restart.dump();
     ASSERT_TRUE(wait_until([&] { return restarted() == restarted_before + 1; }, 60s));
     ASSERT_TRUE(wait_for_page("main", interface));
