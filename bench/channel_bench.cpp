@@ -21,7 +21,7 @@
 
 #include "gui/window_harness.h"
 #include "main/backend_launcher.h"
-#include "shell/qt/engine_environment.h"
+#include "shell/engine_environment.h"
 #include "shell/qt/qt_shell.h"
 #include "support/temp_dir.h"
 
@@ -156,11 +156,11 @@ Q_SIGNALS:
 };
 
 int main(int argc, char** argv) {
-    shell::qt::choose_engine_environment(main::BackendEndpoint{}.host);
+    shell::choose_engine_environment(main::BackendEndpoint{}.host);
     shell::qt::prepare_web_engine();
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
-    fmt::print("both sides compose {}\n", shell::qt::composes_in_software()
+    fmt::print("both sides compose {}\n", shell::composes_in_software()
                                               ? "in software (no graphics hardware)"
                                               : "through the graphics hardware");
 

@@ -12,7 +12,7 @@
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/paths.h"
-#include "shell/qt/engine_environment.h"
+#include "shell/engine_environment.h"
 #include "shell/qt/qt_shell.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     // started from.
     platform::attach_to_parent_console();
     // Then, while no thread runs: the environment the engine will read.
-    shell::qt::choose_engine_environment(config::backend_host);
+    shell::choose_engine_environment(config::backend_host);
     const std::string appdata_subdir =
         editions::read_edition_quietly(platform::executable_folder()).appdata_subdir;
     main::start_run_logs(appdata_subdir);

@@ -1,4 +1,4 @@
-#include "shell/qt/engine_environment.h"
+#include "shell/engine_environment.h"
 
 #include <string>
 
@@ -9,7 +9,7 @@
 #include "platform/processors.h"
 #include "shell/engine_settings.h"
 
-namespace ordovan::shell::qt {
+namespace ordovan::shell {
 
 namespace {
 
@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view engine_switches = "QTWEBENGINE_CHROMIUM_FLAGS";
 // Which GL the X11 platform loads; "none" loads none.
 constexpr std::string_view x11_gl = "QT_XCB_GL_INTEGRATION";
-#ifdef Q_OS_LINUX
+#ifdef __linux__
 // Without it the engine never gives assistive technologies the pages' content on Linux; with it,
 // the content is built only once one asks.
 constexpr std::string_view linux_accessibility = "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY";
@@ -55,7 +55,7 @@ void choose_engine_environment(std::string_view localhost_address) {
     if (composes_in_software() && !platform::environment_variable(x11_gl)) {
         platform::set_for_this_process_only(x11_gl, "none");
     }
-#ifdef Q_OS_LINUX
+#ifdef __linux__
     // The engine starts while the backend's thread reads the environment (to start the
     // backend). A variable added then makes the C library move the whole table, and free the
     // one that thread may still be reading; a variable already there only has its value
@@ -69,11 +69,10 @@ void choose_engine_environment(std::string_view localhost_address) {
 #endif
 }
 
-bool expected_engine_message(const QString& message) {
+bool expected_engine_message(std::string_view message) {
     if (platform::environment_variable(x11_gl) != "none") return false;
-    return message.startsWith(
-               QStringLiteral("QXcbIntegration: Cannot create platform OpenGL context")) ||
-           message == QStringLiteral("No suitable graphics backend found");
+    return message.starts_with("QXcbIntegration: Cannot create platform OpenGL context") ||
+           message == "No suitable graphics backend found";
 }
 
-}  // namespace ordovan::shell::qt
+}  // namespace ordovan::shell

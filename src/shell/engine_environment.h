@@ -1,11 +1,9 @@
 // What Qt and its web engine read from the environment, chosen before any thread starts.
 #pragma once
 
-#include <QString>
-
 #include <string_view>
 
-namespace ordovan::shell::qt {
+namespace ordovan::shell {
 
 // The engine reaches "localhost" at `localhost_address` only: a server that another program
 // opens on the other loopback address is never contacted. Without graphics hardware, nothing
@@ -20,6 +18,6 @@ bool composes_in_software();
 
 // A message Qt prints at every start because of the choices above, which tells nobody
 // anything.
-bool expected_engine_message(const QString& message);
+bool expected_engine_message(std::string_view message);
 
-}  // namespace ordovan::shell::qt
+}  // namespace ordovan::shell

@@ -18,6 +18,10 @@ inline constexpr std::string_view scale_changed_event = "ordovan://scale-changed
 inline constexpr std::string_view close_requested_event = "ordovan://close-requested";
 inline constexpr std::string_view destroyed_event = "ordovan://destroyed";
 inline constexpr std::string_view theme_changed_event = "ordovan://theme-changed";  // theme
+// The `theme` of the event for a window background of this lightness (0 to 255).
+inline std::string_view theme_name(int background_lightness) {
+    return background_lightness < 128 ? "dark" : "light";
+}
 inline constexpr std::string_view files_dropped_event = "ordovan://files-dropped";  // paths, x, y
 
 // To the window whose page started the download; not about a window, so no label:

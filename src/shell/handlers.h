@@ -181,4 +181,22 @@ struct AppDefinition {
     ShellHandlers handlers;
 };
 
+// A message that came through a page's channel, as its window saw it.
+struct ChannelMessage {
+    std::string name;
+    std::string arguments_json;
+    std::string window_label;
+    CallTarget target = CallTarget::command;
+    // Whether the page shown now may use the channel: asked again for every message.
+    bool granted = false;
+    std::string page_address;
+    std::string page_origin;
+    DocumentId page_document = 0;
+};
+
+// Refuses a message of a page that may not use the channel, or whose arguments are not JSON,
+// and hands the others to the command handler.
+void receive_channel_message(Shell& shell, const ShellHandlers& handlers, ChannelMessage message,
+                             Reply reply);
+
 }  // namespace ordovan::shell

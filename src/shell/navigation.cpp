@@ -19,6 +19,12 @@ bool system_address(const PageAddress& address) {
 
 }  // namespace
 
+int default_port(std::string_view scheme) {
+    if (scheme == "http" || scheme == "ws") return 80;
+    if (scheme == "https" || scheme == "wss") return 443;
+    return 0;
+}
+
 NavigationVerdict judge_navigation(const NavigationRequest& request, const PageAddress& backend,
                                    const ChannelGrant& grant) {
     if (request.to.scheme == embedded_scheme) {

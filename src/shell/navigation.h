@@ -23,6 +23,10 @@ struct PageAddress {
     }
 };
 
+// The port of an address of `scheme` that names none: 80 for http and ws, 443 for https and wss,
+// 0 for the others.
+int default_port(std::string_view scheme);
+
 // How a navigation came about, as the web view tells it.
 enum class NavigationKind { link, typed, form, back_forward, reload, redirect, other };
 

@@ -3,6 +3,9 @@
 
 #include <fmt/format.h>
 
+#include "shell/refusals.h"
+#include "shell/reports.h"
+
 namespace ordovan::shell {
 
 std::string embedded_page_url(std::string_view page_name) {
@@ -18,6 +21,25 @@ std::string not_found_answer(CallTarget target, std::string_view name) {
         return fmt::format("{} is not a method of the shell's page interface", name);
     }
     return fmt::format("command {} not found", name);
+}
+
+void receive_channel_message(Shell& shell, const ShellHandlers& handlers, ChannelMessage message,
+                             Reply reply) {
+    // The channel is only opened to granted pages; a message that arrives anyway is refused.
+    if (!message.granted) {
+        report::call_refused(message.name, message.page_address, message.window_label);
+        return reply.reject(refusal::channel_not_granted());
+    }
+    auto arguments = platform::parse_json_strict(message.arguments_json);
+    if (!arguments) return reply.reject(refusal::invalid_arguments(arguments.error()));
+    CommandCall call{.name = std::move(message.name),
+                     .arguments = std::move(*arguments),
+                     .window_label = std::move(message.window_label),
+                     .target = message.target,
+                     .page_origin = std::move(message.page_origin),
+                     .page_document = message.page_document};
+    if (!handlers.command) return reply.reject(not_found_answer(call.target, call.name));
+    handlers.command(shell, std::move(call), std::move(reply));
 }
 
 void Reply::resolve(const platform::Json& value) const {

@@ -6,12 +6,12 @@
 
 #include "gui/crash_trace.h"
 #include "main/backend_launcher.h"
-#include "shell/qt/engine_environment.h"
+#include "shell/engine_environment.h"
 #include "shell/qt/qt_shell.h"
 
 int main(int argc, char** argv) {
     ordovan::testing::print_stack_on_crash();
-    ordovan::shell::qt::choose_engine_environment(ordovan::main::BackendEndpoint{}.host);
+    ordovan::shell::choose_engine_environment(ordovan::main::BackendEndpoint{}.host);
     ::testing::InitGoogleTest(&argc, argv);
     ordovan::shell::qt::prepare_web_engine();
     QApplication app(argc, argv);

@@ -1,7 +1,7 @@
 #include "shell/qt/backend_request_gate.h"
 
-#include "platform/diagnostics.h"
 #include "shell/qt/page_navigation.h"
+#include "shell/reports.h"
 
 namespace ordovan::shell::qt {
 
@@ -15,10 +15,7 @@ void BackendRequestGate::interceptRequest(QWebEngineUrlRequestInfo& info) {
     if (!reaches_backend_port(page_address(info.requestUrl()), backend_)) return;
     const bool answers = backend_answers_();
     if (!answers && !holding_) {
-        platform::print_out(
-            "[Security] Requêtes des pages vers le port {} retenues : le serveur "
-            "local ne répond pas",
-            backend_.port);
+        report::backend_requests_held(backend_.port);
     }
     holding_ = !answers;
     if (!answers) info.block(true);

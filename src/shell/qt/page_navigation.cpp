@@ -2,21 +2,14 @@
 
 #include <QWebEngineNewWindowRequest>
 
-#include <fmt/format.h>
-
-#include "platform/diagnostics.h"
 #include "shell/qt/qt_shell.h"
 #include "shell/qt/shell_window.h"
 #include "shell/qt/system_opener.h"
+#include "shell/reports.h"
 
 namespace ordovan::shell::qt {
 
 namespace {
-
-// Addresses in diagnostic lines: a data address may be megabytes long.
-std::string shown(const QUrl& url) {
-    return platform::line_excerpt(url.toString().toStdString());
-}
 
 NavigationKind kind_of(QWebEnginePage::NavigationType type) {
     switch (type) {
@@ -39,23 +32,17 @@ NavigationKind kind_of(QWebEnginePage::NavigationType type) {
 
 void hand_to_system(const QUrl& url, ShellPage& page, bool user_initiated) {
     const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
-    if (auto opened = open_with_system(address, page.openings(), user_initiated); !opened) {
-        platform::print_out("[Navigation] Adresse non ouverte depuis {} : {}", page.window_label(),
-                            opened.error());
-    } else {
-        platform::print_out("[Navigation] Ouvert dans le navigateur du système : {}", shown(url));
-    }
+    report::handed_to_system(page.window_label(), url.toString().toStdString(),
+                             open_with_system(address, page.openings(), user_initiated));
 }
 
 }  // namespace
 
 PageAddress page_address(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
-    int default_port = 0;
-    if (scheme == QStringLiteral("http") || scheme == QStringLiteral("ws")) default_port = 80;
-    if (scheme == QStringLiteral("https") || scheme == QStringLiteral("wss")) default_port = 443;
-    return {url.toString(QUrl::FullyEncoded).toStdString(), scheme.toStdString(),
-            url.host().toLower().toStdString(), url.port(default_port)};
+    const std::string scheme_name = scheme.toStdString();
+    return {url.toString(QUrl::FullyEncoded).toStdString(), scheme_name,
+            url.host().toLower().toStdString(), url.port(default_port(scheme_name))};
 }
 
 bool accept_navigation(QtShell& shell, ShellPage& page, const QUrl& url,
@@ -75,7 +62,7 @@ bool accept_navigation(QtShell& shell, ShellPage& page, const QUrl& url,
             hand_to_system(url, page, /*user_initiated=*/true);
             return false;
         case NavigationVerdict::cancel:
-            platform::print_out("[Navigation] Refusée dans {} : {}", label, shown(url));
+            report::navigation_refused(label, url.toString().toStdString());
             return false;
     }
     return false;
@@ -88,8 +75,7 @@ void open_new_window(QtShell& shell, ShellPage& opener, QWebEngineNewWindowReque
             if (auto allowed =
                     opener.openings().take(url.toString().toStdString(), request.isUserInitiated());
                 !allowed) {
-                platform::print_out("[Navigation] Nouvelle fenêtre refusée depuis {} : {}",
-                                    opener.window_label(), allowed.error());
+                report::new_window_not_allowed(opener.window_label(), allowed.error());
                 return;
             }
             shell.open_page_window(request);
@@ -98,8 +84,7 @@ void open_new_window(QtShell& shell, ShellPage& opener, QWebEngineNewWindowReque
             hand_to_system(url, opener, request.isUserInitiated());
             return;
         case NewWindowVerdict::refuse:
-            platform::print_out("[Navigation] Nouvelle fenêtre refusée depuis {} : {}",
-                                opener.window_label(), shown(url));
+            report::new_window_refused(opener.window_label(), url.toString().toStdString());
             return;
     }
 }

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "platform/diagnostics.h"
 #include "shell/qt/key_bindings.h"
 #include "shell/qt/shell_window.h"
+#include "shell/reports.h"
 
 namespace ordovan::shell::qt {
 
@@ -42,8 +42,7 @@ private:
 
     void printed(bool success) {
         if (!success) {
-            platform::print_err("[Impression] Échec de l'impression de la fenêtre {}",
-                                window_.label());
+            report::print_failed(window_.label());
         }
         printer_.reset();
     }

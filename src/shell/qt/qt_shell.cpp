@@ -19,18 +19,15 @@
 #include <algorithm>
 #include <chrono>
 
-#include <fmt/format.h>
-
-#include "platform/diagnostics.h"
-#include "platform/links.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
+#include "shell/engine_environment.h"
 #include "shell/events.h"
+#include "shell/page_scripts.h"
 #include "shell/qt/app_identity.h"
 #include "shell/qt/backend_request_gate.h"
 #include "shell/qt/downloads.h"
 #include "shell/qt/embedded_scheme.h"
-#include "shell/qt/engine_environment.h"
 #include "shell/qt/handed_files_watch.h"
 #include "shell/qt/hidden_from_assistive_technologies.h"
 #include "shell/qt/instance_server.h"
@@ -43,6 +40,10 @@
 #include "shell/qt/spelling.h"
 #include "shell/qt/termination_watch.h"
 #include "shell/qt/ui_thread.h"
+#include "shell/refusals.h"
+#include "shell/reports.h"
+#include "shell/start_up_steps.h"
+#include "shell/web_profile_data.h"
 
 namespace ordovan::shell::qt {
 
@@ -78,18 +79,6 @@ void remove_default_profile_folder(const QString& default_path, const QString& o
     QDir parent = default_folder;
     for (int level = 0; level < 4 && parent.rmdir(parent.absolutePath()); ++level)
         parent.cdUp();
-}
-
-// What a server gave the engine to keep, which a stranger who once answered on the backend's
-// port could have left behind: service workers with their caches, and the disk cache of earlier
-// versions. Gone before any page loads.
-void remove_kept_network_data(const std::filesystem::path& folder) {
-    for (const char* kept : {"Service Worker", "Cache"}) {
-        if (const std::error_code error = platform::remove_tree(folder / kept)) {
-            platform::print_out("[App] Données du réseau non effacées : {} ({})",
-                                platform::path_to_utf8(folder / kept), error.message());
-        }
-    }
 }
 
 // One profile for every window. With a folder it keeps pages' storage, IndexedDB and cookies
@@ -165,7 +154,7 @@ QtShell::QtShell(AppDefinition definition)
                          if (!blob_writes_.take(*request)) save_download(*this, *request);
                      });
     enable_spelling(*profile_, definition_.spelling_language);
-    start_up_step("shell: web_profile_ready");
+    start_up_step(start_up::web_profile_ready);
 }
 
 void QtShell::load_deferred_pages() {
@@ -224,12 +213,12 @@ std::vector<std::shared_ptr<Window>> QtShell::windows() {
 std::expected<std::shared_ptr<Window>, std::string> QtShell::create_window(const WindowSpec& spec) {
     return on_ui_thread([&]() -> std::expected<std::shared_ptr<Window>, std::string> {
         if (find_window(spec.label)) {
-            return std::unexpected("a window with the label `" + spec.label + "` already exists");
+            return std::unexpected(refusal::window_exists(spec.label));
         }
         ShellWindow* window = make_window(spec);
         window->page()->load_address(QUrl(QString::fromStdString(spec.url)),
                                      /*deferred=*/starting_up_ && !spec.visible);
-        start_up_step(fmt::format("shell: window_created label={}", spec.label));
+        start_up_step(start_up::window_created(spec.label));
         show_new(*window, spec);
         return wrap(window);
     });
@@ -273,8 +262,7 @@ void QtShell::open_page_window(QWebEngineNewWindowRequest& request) {
     // the other's script (no `window.opener`, no window found by name), as a link opened
     // with "noopener".
     window->page()->load_address(request.requestedUrl());
-    platform::print_out("[Navigation] Nouvelle fenêtre {} : {}", spec.label,
-                        platform::line_excerpt(request.requestedUrl().toString().toStdString()));
+    report::new_window_opened(spec.label, request.requestedUrl().toString().toStdString());
     show_new(*window, spec);
 }
 
@@ -305,11 +293,7 @@ void QtShell::forget_backend_answers() {
 }
 
 void QtShell::forget_service_workers() {
-    // Service workers can only be let go from a page of their origin.
-    static const QString forget_workers = QStringLiteral(R"((async () => {
-        for (const worker of await navigator.serviceWorker.getRegistrations()) await worker.unregister();
-        for (const name of await caches.keys()) await caches.delete(name);
-    })())");
+    static const QString forget_workers = to_qstring(forget_service_workers_script);
     for (const auto& [window, wrapper] : windows_) {
         if (window.isNull()) continue;
         ShellPage* page = window->page();
@@ -387,27 +371,16 @@ void QtShell::invoke(ShellWindow& window, CallTarget target, const QString& call
             QMetaObject::invokeMethod(qApp, std::move(deliver), Qt::QueuedConnection);
         }
     });
-    // The channel is only opened to granted pages; a message that arrives anyway is refused.
-    if (!window.page()->granted_now()) {
-        platform::print_err("[Security] Appel refuse : {} depuis {} ({})", name.toStdString(),
-                            window.page()->url().toString().toStdString(), window.label());
-        reply.reject("command channel not available to this page");
-        return;
-    }
-    const std::string text = arguments_json.toStdString();
-    auto arguments = platform::parse_json_strict(text);
-    if (!arguments) {
-        reply.reject("invalid arguments: " + arguments.error());
-        return;
-    }
-    CommandCall call{.name = name.toStdString(),
-                     .arguments = std::move(*arguments),
-                     .window_label = window.label(),
-                     .target = target,
-                     .page_origin = page->origin().toStdString(),
-                     .page_document = HandedFilesWatch::document_of(*page)};
-    if (!definition_.handlers.command) return reply.reject(not_found_answer(target, call.name));
-    definition_.handlers.command(*this, std::move(call), std::move(reply));
+    receive_channel_message(*this, definition_.handlers,
+                            {.name = name.toStdString(),
+                             .arguments_json = arguments_json.toStdString(),
+                             .window_label = window.label(),
+                             .target = target,
+                             .granted = page->granted_now(),
+                             .page_address = page->url().toString().toStdString(),
+                             .page_origin = page->origin().toStdString(),
+                             .page_document = HandedFilesWatch::document_of(*page)},
+                            std::move(reply));
 }
 
 void QtShell::menu_clicked(ShellWindow& window, const std::string& item_id) {
@@ -473,7 +446,7 @@ void QtShell::listen_to_the_system() {
     if (auto watched = watch_termination_requests(requested, definition_.texts.session_ending,
                                                   system_listeners_.get());
         !watched) {
-        platform::print_err("[App] Signaux d'arrêt non suivis : {}", watched.error());
+        report::termination_requests_unwatched(watched.error());
     }
     if (definition_.instance_server.empty()) return;
     const auto show_requested = [this] {
@@ -483,8 +456,7 @@ void QtShell::listen_to_the_system() {
     };
     if (!listen_for_later_launches(definition_.instance_server, show_requested,
                                    system_listeners_.get())) {
-        platform::print_err("[App] Nouveaux lancements non écoutés : {}",
-                            definition_.instance_server);
+        report::later_launches_unheard(definition_.instance_server);
     }
 }
 
@@ -497,7 +469,7 @@ std::expected<void, std::string> QtShell::start() {
     std::expected<void, std::string> done;
     if (definition_.handlers.setup) {
         done = definition_.handlers.setup(*this);
-        start_up_step("shell: setup_done");
+        start_up_step(start_up::setup_done);
     }
     starting_up_ = false;
     const bool any_shown = std::ranges::any_of(windows_, [](const auto& entry) {
@@ -522,7 +494,7 @@ int run_application(int argc, char** argv, AppDefinition definition) {
     prepare_web_engine();
     QApplication app(argc, argv);
     if (definition.handlers.start_up_step) {
-        definition.handlers.start_up_step("shell: qt_application_ready");
+        definition.handlers.start_up_step(start_up::qt_application_ready);
     }
     apply_app_identity(definition);
     QApplication::setQuitOnLastWindowClosed(false);
@@ -530,7 +502,7 @@ int run_application(int argc, char** argv, AppDefinition definition) {
     {
         QtShell shell(std::move(definition));
         if (auto started = shell.start(); !started) {
-            platform::print_err("[ERREUR] Demarrage impossible : {}", started.error());
+            report::start_failed(started.error());
             return 1;
         }
         code = QApplication::exec();

@@ -9,14 +9,13 @@
 
 #include <cmath>
 
-#include <fmt/format.h>
-
 #include "shell/qt/blob_writes.h"
 #include "shell/qt/dialogs.h"
 #include "shell/qt/physical_pixels.h"
 #include "shell/qt/qt_shell.h"
 #include "shell/qt/system_opener.h"
 #include "shell/qt/ui_thread.h"
+#include "shell/refusals.h"
 #include "shell/window_limits.h"
 
 namespace ordovan::shell::qt {
@@ -43,7 +42,7 @@ QtWindow::QtWindow(ShellWindow* window) : window_(window), label_(window->label(
 template <typename Work>
 auto QtWindow::with_window(Work work) -> std::invoke_result_t<Work, ShellWindow&> {
     return on_ui_thread([&]() -> std::invoke_result_t<Work, ShellWindow&> {
-        if (window_.isNull()) return std::unexpected("window " + label_ + " is closed");
+        if (window_.isNull()) return std::unexpected(refusal::window_closed(label_));
         return work(*window_);
     });
 }
@@ -169,13 +168,12 @@ Done QtWindow::emit_event(std::string_view event, const platform::Json& payload)
         if (!window.isNull()) window->page()->bridge()->deliver(name, json);
     };
     if (QThread::currentThread() == qApp->thread()) {
-        if (window_.isNull()) return std::unexpected("window " + label_ + " is closed");
+        if (window_.isNull()) return std::unexpected(refusal::window_closed(label_));
         deliver();
         return {};
     }
     // Another thread does not wait for the page; the UI thread delivers in the order sent.
-    if (QCoreApplication::closingDown())
-        return std::unexpected(std::string("the shell is closing"));
+    if (QCoreApplication::closingDown()) return std::unexpected(refusal::shell_closing());
     QMetaObject::invokeMethod(qApp, std::move(deliver), Qt::QueuedConnection);
     return {};
 }
@@ -212,9 +210,7 @@ std::expected<void, ZoomFailure> QtWindow::set_zoom(double factor) {
     // The web view leaves its zoom alone for a factor outside the range it supports.
     if (!qFuzzyCompare(*kept, factor)) {
         return std::unexpected(
-            ZoomFailure{ZoomFailure::Kind::refused,
-                        fmt::format("zoom factor {} outside the web view's range; it stays {}",
-                                    factor, *kept)});
+            ZoomFailure{ZoomFailure::Kind::refused, refusal::zoom_out_of_range(factor, *kept)});
     }
     return {};
 }
@@ -300,7 +296,7 @@ Done QtWindow::set_menu_item_text(std::string_view item_id, std::string_view tex
                            ? nullptr
                            : menu->findChild<QAction*>(QString::fromUtf8(
                                  item_id.data(), static_cast<qsizetype>(item_id.size())));
-        if (action == nullptr) return std::unexpected("no menu item " + std::string(item_id));
+        if (action == nullptr) return std::unexpected(refusal::no_menu_item(item_id));
         action->setText(menu_text(text));
         return {};
     });

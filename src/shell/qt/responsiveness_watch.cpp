@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QWebEngineScript>
 
-#include "platform/diagnostics.h"
 #include "platform/process.h"
 #include "shell/qt/shell_window.h"
+#include "shell/reports.h"
 
 namespace ordovan::shell::qt {
 
@@ -79,8 +79,8 @@ void ResponsivenessWatch::answered() {
 }
 
 void ResponsivenessWatch::offer() {
-    platform::print_out("[App] La page de {} ne répond plus depuis {} s", window_.label(),
-                        waiting_.elapsed() / 1000);
+    report::page_unresponsive(window_.label(), std::chrono::duration_cast<std::chrono::seconds>(
+                                                   std::chrono::milliseconds(waiting_.elapsed())));
     place();
     show();
     raise();
@@ -99,7 +99,7 @@ bool ResponsivenessWatch::eventFilter(QObject* watched, QEvent* event) {
 
 void ResponsivenessWatch::end_page_process() {
     const qint64 process = window_.page()->renderProcessPid();
-    platform::print_out("[App] Page de {} arrêtée à la demande de l'utilisateur", window_.label());
+    report::page_stopped_by_user(window_.label());
     if (process > 0) (void)platform::kill_process_tree(process);
 }
 

@@ -17,10 +17,9 @@
 #include <chrono>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "platform/diagnostics.h"
 #include "shell/events.h"
+#include "shell/page_scripts.h"
 #include "shell/qt/context_menu.h"
 #include "shell/qt/developer_tools.h"
 #include "shell/qt/find_bar.h"
@@ -34,94 +33,53 @@
 #include "shell/qt/qt_shell.h"
 #include "shell/qt/qt_text.h"
 #include "shell/qt/responsiveness_watch.h"
+#include "shell/reports.h"
+#include "shell/start_up_steps.h"
 
 namespace ordovan::shell::qt {
 
 namespace {
 
-QString json_string_list(const std::vector<std::string>& items) {
-    QStringList quoted;
-    for (const std::string& item : items) {
-        quoted << QString::fromStdString(platform::Json(item).dump());
-    }
-    return QStringLiteral("[") + quoted.join(QStringLiteral(",")) + QStringLiteral("]");
-}
-
-// qwebchannel.js and the bridge in one scope, so that neither leaves a global behind but
-// window.ordovanShell; what this window grants comes first: the embedded pages or not, and the
-// origins.
-QWebEngineScript bridge_script(const std::string& window_label, bool grants_embedded_pages,
-                               const std::vector<std::string>& granted_origins) {
-    static const QString channel_and_bridge = [] {
+// qwebchannel.js and the bridge (see shell::bridge_script), in the main frame only.
+QWebEngineScript bridge_injection(const std::string& window_label, bool grants_embedded_pages,
+                                  const std::vector<std::string>& granted_origins) {
+    static const std::string channel_and_bridge = [] {
         QFile channel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
         QFile bridge(QStringLiteral(":/ordovan/bridge.js"));
         channel.open(QIODevice::ReadOnly);
         bridge.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(channel.readAll()) + QStringLiteral("\n") +
-               QString::fromUtf8(bridge.readAll());
+        return channel.readAll().toStdString() + "\n" + bridge.readAll().toStdString();
     }();
     QWebEngineScript script;
     script.setName(QStringLiteral("ordovan-bridge"));
-    script.setSourceCode(
-        QStringLiteral(
-            "(function () {\nconst ordovanGrant = {scheme: %1, origins: %2, label: %3};\n%4\n})();")
-            .arg(grants_embedded_pages
-                     ? QString::fromStdString(
-                           platform::Json(std::string(embedded_scheme) + ":").dump())
-                     : QStringLiteral("null"),
-                 json_string_list(granted_origins),
-                 QString::fromStdString(platform::Json(window_label).dump()), channel_and_bridge));
+    script.setSourceCode(to_qstring(
+        bridge_script(channel_and_bridge, window_label, grants_embedded_pages, granted_origins)));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
     return script;
 }
 
-// Run in every frame of the page: keeps the clipboard out of frames of another origin.
-QWebEngineScript frame_guard_script(const std::string& backend_origin) {
-    static const QString guard = [] {
+// The frame guard (see shell::frame_guard_script), in every frame.
+QWebEngineScript frame_guard_injection(const std::string& backend_origin) {
+    static const std::string guard = [] {
         QFile file(QStringLiteral(":/ordovan/frame_guard.js"));
         file.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(file.readAll());
+        return file.readAll().toStdString();
     }();
     QWebEngineScript script;
     script.setName(QStringLiteral("ordovan-frame-guard"));
-    script.setSourceCode(
-        QStringLiteral("(function () {\nconst ordovanFrameGuard = {backend: %1};\n%2\n})();")
-            .arg(QString::fromStdString(platform::Json(backend_origin).dump()), guard));
+    script.setSourceCode(to_qstring(frame_guard_script(guard, backend_origin)));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(true);
     return script;
 }
 
-// The address's port, or its scheme's default one.
+// The address's port, or its scheme's default one; 80 for a scheme without one.
 int effective_port(const QUrl& url) {
-    if (url.scheme() == QStringLiteral("https") || url.scheme() == QStringLiteral("wss")) {
-        return url.port(443);
-    }
-    return url.port(80);
-}
-
-// The platform's own edit actions of the page, with the platform's shortcuts.
-constexpr std::pair<MenuEntry::Kind, QWebEnginePage::WebAction> edit_actions[] = {
-    {MenuEntry::Kind::cut, QWebEnginePage::Cut},
-    {MenuEntry::Kind::copy, QWebEnginePage::Copy},
-    {MenuEntry::Kind::paste, QWebEnginePage::Paste},
-    {MenuEntry::Kind::select_all, QWebEnginePage::SelectAll},
-};
-
-QKeySequence::StandardKey shortcut_of(QWebEnginePage::WebAction action) {
-    switch (action) {
-        case QWebEnginePage::Cut:
-            return QKeySequence::Cut;
-        case QWebEnginePage::Copy:
-            return QKeySequence::Copy;
-        case QWebEnginePage::Paste:
-            return QKeySequence::Paste;
-        default:
-            return QKeySequence::SelectAll;
-    }
+    const int port = default_port(url.scheme().toStdString());
+    return url.port(port != 0 ? port : 80);
 }
 
 }  // namespace
@@ -142,10 +100,10 @@ ShellPage::ShellPage(QtShell& shell, const WindowSpec& spec, PageBridge::InvokeH
           std::move(on_invoke), [this] { return granted_now() ? origin() : QString(); }, this)) {
     channel_->registerObject(QStringLiteral("ordovanBridge"), bridge_);
     settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    scripts().insert(bridge_script(
+    scripts().insert(bridge_injection(
         window_label_, grant_.granted(embedded_scheme, embedded_pages_host, 0, window_label_),
         grant_.origins(window_label_)));
-    scripts().insert(frame_guard_script(shell.backend_origin()));
+    scripts().insert(frame_guard_injection(shell.backend_origin()));
     setWebChannel(channel_, QWebEngineScript::MainWorld);
     connect(
         this, &QWebEnginePage::newWindowRequested, this,
@@ -208,14 +166,13 @@ void ShellPage::load_soon(const QUrl& url) {
 }
 
 void ShellPage::check_bridge() {
-    runJavaScript(QStringLiteral("typeof window.ordovanShell"), QWebEngineScript::MainWorld,
+    runJavaScript(to_qstring(channel_probe), QWebEngineScript::MainWorld,
                   [page = QPointer<ShellPage>(this)](const QVariant& kind) {
                       if (page.isNull()) return;
                       if (kind.toString() == QStringLiteral("object")) {
                           page->bridge_checks_left_ = 0;
                       } else if (--page->bridge_checks_left_ > 0) {
-                          platform::print_out("[App] Page de {} rechargée : canal absent",
-                                              page->window_label_);
+                          report::reloaded_without_channel(page->window_label_);
                           page->triggerAction(QWebEnginePage::Reload);
                       }
                   });
@@ -275,8 +232,7 @@ ShellWindow::ShellWindow(QtShell& shell, const WindowSpec& spec)
         untraced_ = {.load = true, .show = true};
         connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
             if (!std::exchange(untraced_.load, false)) return;
-            shell_.start_up_step(
-                fmt::format("shell: first_page_loaded label={} ok={}", label_, ok));
+            shell_.start_up_step(start_up::first_page_loaded(label_, ok));
             shell_.load_deferred_pages();
         });
     }
@@ -349,6 +305,13 @@ ShellWindow::~ShellWindow() {
 
 void ShellWindow::build_menu_bar(const MenuBar& menu) {
     auto* bar = new QMenuBar(this);
+    // The platform's own edit actions of the page, with the platform's shortcuts.
+    const auto add_edit_action = [this](QMenu& target, QWebEnginePage::WebAction web_action,
+                                        QKeySequence::StandardKey shortcut) {
+        QAction* action = page_->action(web_action);
+        action->setShortcut(shortcut);
+        target.addAction(action);
+    };
     const std::function<void(QMenu&, const std::vector<MenuEntry>&)> fill =
         [&](QMenu& target, const std::vector<MenuEntry>& entries) {
             for (const MenuEntry& entry : entries) {
@@ -366,13 +329,18 @@ void ShellWindow::build_menu_bar(const MenuBar& menu) {
                     case MenuEntry::Kind::submenu:
                         fill(*target.addMenu(menu_text(entry.title)), entry.entries);
                         break;
-                    default:
-                        for (const auto& [kind, web_action] : edit_actions) {
-                            if (kind != entry.kind) continue;
-                            QAction* action = page_->action(web_action);
-                            action->setShortcut(shortcut_of(web_action));
-                            target.addAction(action);
-                        }
+                    case MenuEntry::Kind::cut:
+                        add_edit_action(target, QWebEnginePage::Cut, QKeySequence::Cut);
+                        break;
+                    case MenuEntry::Kind::copy:
+                        add_edit_action(target, QWebEnginePage::Copy, QKeySequence::Copy);
+                        break;
+                    case MenuEntry::Kind::paste:
+                        add_edit_action(target, QWebEnginePage::Paste, QKeySequence::Paste);
+                        break;
+                    case MenuEntry::Kind::select_all:
+                        add_edit_action(target, QWebEnginePage::SelectAll, QKeySequence::SelectAll);
+                        break;
                 }
             }
         };
@@ -399,7 +367,7 @@ void ShellWindow::changeEvent(QEvent* event) {
         shell_.window_event(label_, active ? WindowEvent::focused : WindowEvent::unfocused);
     } else if (event->type() == QEvent::ThemeChange) {
         platform::Json payload = about_me();
-        payload["theme"] = palette().color(QPalette::Window).lightness() < 128 ? "dark" : "light";
+        payload["theme"] = theme_name(palette().color(QPalette::Window).lightness());
         notify(theme_changed_event, payload);
     }
     QMainWindow::changeEvent(event);
@@ -427,7 +395,7 @@ void ShellWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     page_->load_if_deferred();
     if (std::exchange(untraced_.show, false)) {
-        shell_.start_up_step(fmt::format("shell: first_shown label={}", label_));
+        shell_.start_up_step(start_up::first_shown(label_));
     }
     if (scale_factor_ != 0) return;
     scale_factor_ = devicePixelRatioF();

@@ -5,11 +5,10 @@
 
 #include <thread>
 
-#include <fmt/format.h>
-
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "shell/opener.h"
+#include "shell/refusals.h"
 
 namespace ordovan::shell::qt {
 
@@ -19,7 +18,7 @@ std::expected<void, std::string> hand_over(const QUrl& url) {
     const std::string shown = url.toString().toStdString();
 #ifdef _WIN32
     if (!QDesktopServices::openUrl(url)) {
-        return std::unexpected(fmt::format("the system could not open '{}'", shown));
+        return std::unexpected(refusal::system_could_not_open(shown));
     }
 #else
     // The desktop's opener, as Qt would start it, but as a child of the shell's own: it gets
@@ -30,8 +29,7 @@ std::expected<void, std::string> hand_over(const QUrl& url) {
                                   .output = platform::OutputMode::discard,
                                   .ends_with_shell = false});
     if (!opener) {
-        return std::unexpected(
-            fmt::format("the system could not open '{}': {}", shown, opener.error()));
+        return std::unexpected(refusal::system_could_not_open(shown, opener.error()));
     }
     std::thread([process = std::move(*opener)]() mutable { (void)process.wait(); }).detach();
 #endif

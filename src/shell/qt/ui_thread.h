@@ -11,6 +11,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "shell/refusals.h"
+
 namespace ordovan::shell::qt {
 
 template <typename Work>
@@ -20,7 +22,7 @@ auto on_ui_thread(Work&& work) -> std::invoke_result_t<Work> {
     if (app == nullptr || QThread::currentThread() == app->thread()) return work();
     if constexpr (std::is_constructible_v<Result, std::unexpected<std::string>>) {
         if (QCoreApplication::closingDown()) {
-            return std::unexpected(std::string("the shell is closing"));
+            return std::unexpected(refusal::shell_closing());
         }
     }
     std::optional<Result> result;
@@ -29,7 +31,7 @@ auto on_ui_thread(Work&& work) -> std::invoke_result_t<Work> {
     if (!result) {
         // The application ended (a quit) before it ran the work.
         if constexpr (std::is_constructible_v<Result, std::unexpected<std::string>>) {
-            return std::unexpected(std::string("the shell is closing"));
+            return std::unexpected(refusal::shell_closing());
         } else {
             return Result{};
         }
