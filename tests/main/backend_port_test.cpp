@@ -196,19 +196,33 @@ TEST(BackendPort, ALeftoverBackendOfOursIsSweptOffThePort) {
     // A unique name, so that the sweep ends this test's victim only.
     const std::string name = fmt::format("stale-backend-{}", own_process_id());
     fs::copy_file(ORDOVAN_DEMO_BACKEND, app / name);
+    // A free port, which another test may take before the victim listens there: the victim
+    // then ends at once, and another port is tried.
+    const auto start_on_a_free_port = [&](int& port) {
+        {
+            const testing::ScriptedServer reserve(ready_reply());
+            port = reserve.port();
+        }
+        Process victim = Process::start({.program = app / name,
+                                         .arguments = {"--port", std::to_string(port)},
+                                         .output = platform::OutputMode::discard})
+                             .value();
+        for (int tries = 0; tries < 1000; ++tries) {
+            const auto holders = platform::loopback_port_holders(port).value();
+            if (!holders.empty())
+                return std::pair{std::move(victim), holders.front().id == victim.id()};
+            if (victim.try_wait().value().has_value()) break;
+            std::this_thread::sleep_for(10ms);
+        }
+        return std::pair{std::move(victim), false};
+    };
     int port = 0;
-    {
-        const testing::ScriptedServer reserve(ready_reply());
-        port = reserve.port();
+    auto [stale, listening] = start_on_a_free_port(port);
+    for (int attempt = 0; attempt < 5 && !listening; ++attempt) {
+        (void)stale.kill();
+        std::tie(stale, listening) = start_on_a_free_port(port);
     }
-    Process stale = Process::start({.program = app / name,
-                                    .arguments = {"--port", std::to_string(port)},
-                                    .output = platform::OutputMode::discard})
-                        .value();
-    for (int tries = 0; tries < 1000; ++tries) {
-        if (!platform::loopback_port_holders(port).value().empty()) break;
-        std::this_thread::sleep_for(10ms);
-    }
+    ASSERT_TRUE(listening);
     ASSERT_EQ(platform::loopback_port_holders(port).value().size(), 1u);
 
     const auto freed = free_port_of_leftover_backends(port, {"none", name}, app.path());
