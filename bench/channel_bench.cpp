@@ -22,7 +22,7 @@
 #include "gui/window_harness.h"
 #include "main/backend_launcher.h"
 #include "shell/engine_environment.h"
-#include "shell/qt/qt_shell.h"
+#include "shell/qt/web_engine_preparation.h"
 #include "support/temp_dir.h"
 
 using namespace ordovan;

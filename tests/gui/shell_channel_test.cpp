@@ -229,8 +229,8 @@ TEST_F(ShellInWindows, MessageFromAPageOutsideTheGrantIsRefused) {
     int replies = 0;
     QObject::connect(window->page()->bridge(), &shell::qt::PageBridge::replied, [&] { ++replies; });
     platform::CapturedLines lines;
-    app.shell().invoke(*window, shell::CallTarget::command, QStringLiteral("1"),
-                       QStringLiteral("get_close_behavior"), QStringLiteral("{}"));
+    window->host().invoke(*window, shell::CallTarget::command, QStringLiteral("1"),
+                          QStringLiteral("get_close_behavior"), QStringLiteral("{}"));
     wait_until([] { return false; }, 500ms);
     EXPECT_EQ(replies, 0);
     EXPECT_EQ(lines.error(),

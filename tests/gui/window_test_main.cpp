@@ -7,7 +7,7 @@
 #include "gui/crash_trace.h"
 #include "main/backend_launcher.h"
 #include "shell/engine_environment.h"
-#include "shell/qt/qt_shell.h"
+#include "shell/qt/web_engine_preparation.h"
 
 int main(int argc, char** argv) {
     ordovan::testing::print_stack_on_crash();

@@ -13,9 +13,9 @@
 #include "platform/paths.h"
 #include "shell/downloads/download.h"
 #include "shell/events.h"
-#include "shell/qt/qt_shell.h"
 #include "shell/qt/shell_window.h"
 #include "shell/qt/system_opener.h"
+#include "shell/qt/tray_icon.h"
 
 namespace ordovan::shell::qt {
 
@@ -65,8 +65,8 @@ private:
     std::filesystem::path folder_;
 };
 
-void show_notice(QtShell& shell, const downloads::Notice& notice) {
-    QSystemTrayIcon* tray = shell.tray_icon();
+void show_notice(const TrayIcon& tray_icon, const downloads::Notice& notice) {
+    QSystemTrayIcon* tray = tray_icon.icon();
     if (tray == nullptr) return;
     auto* clicks = tray->findChild<NoticeClicks*>(QString(), Qt::FindDirectChildrenOnly);
     if (clicks == nullptr) clicks = new NoticeClicks(*tray);
@@ -74,19 +74,19 @@ void show_notice(QtShell& shell, const downloads::Notice& notice) {
     tray->showMessage(QString::fromStdString(notice.title), QString::fromStdString(notice.text));
 }
 
-void carry_out(QtShell& shell, ShellWindow* window, const downloads::Report& report) {
+void carry_out(const TrayIcon& tray, ShellWindow* window, const downloads::Report& report) {
     if (report.event && window != nullptr) window->notify(download_event, *report.event);
-    if (report.notice) show_notice(shell, *report.notice);
+    if (report.notice) show_notice(tray, *report.notice);
 }
 
 // Follows one download; a child of its request, so that what the engine leaves of a download
 // that never ends goes with it.
 class DownloadWatch : public QObject {
 public:
-    DownloadWatch(QtShell& shell, QWebEngineDownloadRequest& request, downloads::Download download,
-                  ShellWindow* window)
+    DownloadWatch(const TrayIcon& tray, QWebEngineDownloadRequest& request,
+                  downloads::Download download, ShellWindow* window)
         : QObject(&request),
-          shell_(shell),
+          tray_(tray),
           request_(request),
           download_(std::move(download)),
           window_(window) {
@@ -118,9 +118,9 @@ private:
         }
     }
 
-    void report(const downloads::Report& report) { carry_out(shell_, window_.data(), report); }
+    void report(const downloads::Report& report) { carry_out(tray_, window_.data(), report); }
 
-    QtShell& shell_;
+    const TrayIcon& tray_;
     QWebEngineDownloadRequest& request_;
     downloads::Download download_;
     QPointer<ShellWindow> window_;
@@ -128,7 +128,8 @@ private:
 
 }  // namespace
 
-void save_download(QtShell& shell, QWebEngineDownloadRequest& request) {
+void save_download(QWebEngineDownloadRequest& request, const DownloadTexts& texts,
+                   const TrayIcon& tray) {
     ShellWindow* window = window_of(request.page());
     auto download = downloads::Download::start(
         {.id = request.id(),
@@ -136,16 +137,16 @@ void save_download(QtShell& shell, QWebEngineDownloadRequest& request) {
          .suggested_name = request.suggestedFileName().toStdString(),
          .window_label = window != nullptr ? window->label() : std::string(),
          .writer_suffix = std::string(engine_partial_suffix)},
-        shell.definition().download_texts);
+        texts);
     if (!download) {
-        carry_out(shell, window, download.error());
+        carry_out(tray, window, download.error());
         request.cancel();
         return;
     }
     const std::filesystem::path& temporary = download->temporary_file();
     request.setDownloadDirectory(path_text(temporary.parent_path()));
     request.setDownloadFileName(path_text(temporary.filename()));
-    new DownloadWatch(shell, request, std::move(*download), window);
+    new DownloadWatch(tray, request, std::move(*download), window);
     request.accept();
 }
 

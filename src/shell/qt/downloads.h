@@ -3,13 +3,17 @@
 // notification-area message).
 #pragma once
 
+#include "shell/handlers.h"
+
 class QWebEngineDownloadRequest;
 
 namespace ordovan::shell::qt {
 
-class QtShell;
+class TrayIcon;
 
-// Accepts the download into the user's download folder and follows it to its end.
-void save_download(QtShell& shell, QWebEngineDownloadRequest& request);
+// Accepts the download into the user's download folder and follows it to its end; its messages
+// go to the notification area while `tray` shows its icon.
+void save_download(QWebEngineDownloadRequest& request, const DownloadTexts& texts,
+                   const TrayIcon& tray);
 
 }  // namespace ordovan::shell::qt

@@ -10,9 +10,9 @@
 #include <QWebEngineView>
 
 #include "shell/qt/key_bindings.h"
-#include "shell/qt/qt_shell.h"
 #include "shell/qt/qt_text.h"
 #include "shell/qt/shell_window.h"
+#include "shell/qt/window_host.h"
 
 namespace ordovan::shell::qt {
 
@@ -48,7 +48,7 @@ FindBar::FindBar(ShellWindow& window)
     count_->setObjectName(QStringLiteral("findCount"));
     count_->setMinimumWidth(count_->fontMetrics().horizontalAdvance(QStringLiteral("000/000")));
     count_->setAlignment(Qt::AlignCenter);
-    const FindBarTexts& texts = window.shell().definition().texts.find_bar;
+    const FindBarTexts& texts = window.host().definition().texts.find_bar;
     field_->setAccessibleName(to_qstring(texts.field));
     field_->setPlaceholderText(to_qstring(texts.field));
     QToolButton* previous = tool_button(*this, QStringLiteral("▲"), texts.previous);

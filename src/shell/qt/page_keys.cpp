@@ -5,8 +5,8 @@
 
 #include "shell/page_zoom.h"
 #include "shell/qt/key_bindings.h"
-#include "shell/qt/qt_shell.h"
 #include "shell/qt/shell_window.h"
+#include "shell/qt/window_host.h"
 
 namespace ordovan::shell::qt {
 
@@ -17,8 +17,8 @@ constexpr int wheel_notch = 120;
 
 class PageKeys : public QObject {
 public:
-    PageKeys(ShellWindow& window, QtShell& shell)
-        : QObject(&window), window_(window), shell_(shell) {
+    PageKeys(ShellWindow& window, WindowHost& host)
+        : QObject(&window), window_(window), host_(host) {
         bind_keys(window, PageKey::reload,
                   [&window] { window.page()->triggerAction(QWebEnginePage::Reload); });
         bind_keys(window, PageKey::zoom_in, [this] { zoom(ZoomStep::in); });
@@ -50,7 +50,7 @@ protected:
 
 private:
     void zoom(ZoomStep step) {
-        const std::shared_ptr<Window> window = shell_.find_window(window_.label());
+        const std::shared_ptr<Window> window = host_.find_window(window_.label());
         if (window == nullptr) return;
         // A step is within the bounds, which the web view always takes, and the window is
         // alive here: the change cannot fail.
@@ -58,15 +58,15 @@ private:
     }
 
     ShellWindow& window_;
-    QtShell& shell_;
+    WindowHost& host_;
     // Wheel rotation not turned into a step yet (high-resolution wheels send parts of a notch).
     int wheel_turned_ = 0;
 };
 
 }  // namespace
 
-void attach_page_keys(ShellWindow& window, QtShell& shell) {
-    new PageKeys(window, shell);
+void attach_page_keys(ShellWindow& window, WindowHost& host) {
+    new PageKeys(window, host);
 }
 
 }  // namespace ordovan::shell::qt

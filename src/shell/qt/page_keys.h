@@ -6,9 +6,9 @@
 
 namespace ordovan::shell::qt {
 
-class QtShell;
+class WindowHost;
 class ShellWindow;
 
-void attach_page_keys(ShellWindow& window, QtShell& shell);
+void attach_page_keys(ShellWindow& window, WindowHost& host);
 
 }  // namespace ordovan::shell::qt

@@ -2,9 +2,9 @@
 
 #include <QWebEngineNewWindowRequest>
 
-#include "shell/qt/qt_shell.h"
 #include "shell/qt/shell_window.h"
 #include "shell/qt/system_opener.h"
+#include "shell/qt/window_host.h"
 #include "shell/reports.h"
 
 namespace ordovan::shell::qt {
@@ -45,17 +45,16 @@ PageAddress page_address(const QUrl& url) {
             url.host().toLower().toStdString(), url.port(default_port(scheme_name))};
 }
 
-bool accept_navigation(QtShell& shell, ShellPage& page, const QUrl& url,
+bool accept_navigation(WindowHost& host, ShellPage& page, const QUrl& url,
                        QWebEnginePage::NavigationType type, bool main_frame) {
     const std::string& label = page.window_label();
     const NavigationRequest request{page_address(url), kind_of(type), main_frame, label,
                                     page.keeps_to_interface()};
-    switch (
-        judge_navigation(request, shell.backend_address(), shell.definition().channel_granted)) {
+    switch (judge_navigation(request, host.backend_address(), host.definition().channel_granted)) {
         case NavigationVerdict::allow:
             return true;
         case NavigationVerdict::allow_if_backend_trusted:
-            return shell.granted_load_allowed(label, request.to.text);
+            return host.granted_load_allowed(label, request.to.text);
         case NavigationVerdict::open_with_system:
             // The engine leaves a frame that sends the page elsewhere without the user's
             // gesture where it is; what comes here only counts.
@@ -68,9 +67,9 @@ bool accept_navigation(QtShell& shell, ShellPage& page, const QUrl& url,
     return false;
 }
 
-void open_new_window(QtShell& shell, ShellPage& opener, QWebEngineNewWindowRequest& request) {
+void open_new_window(WindowHost& host, ShellPage& opener, QWebEngineNewWindowRequest& request) {
     const QUrl url = request.requestedUrl();
-    switch (judge_new_window(page_address(url), shell.backend_address())) {
+    switch (judge_new_window(page_address(url), host.backend_address())) {
         case NewWindowVerdict::shell_window:
             if (auto allowed =
                     opener.openings().take(url.toString().toStdString(), request.isUserInitiated());
@@ -78,7 +77,7 @@ void open_new_window(QtShell& shell, ShellPage& opener, QWebEngineNewWindowReque
                 report::new_window_not_allowed(opener.window_label(), allowed.error());
                 return;
             }
-            shell.open_page_window(request);
+            host.open_page_window(request);
             return;
         case NewWindowVerdict::open_with_system:
             hand_to_system(url, opener, request.isUserInitiated());

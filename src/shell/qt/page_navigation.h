@@ -12,18 +12,18 @@ class QWebEngineNewWindowRequest;
 
 namespace ordovan::shell::qt {
 
-class QtShell;
+class WindowHost;
 class ShellPage;
 
 // The parts of an address the policy looks at.
 PageAddress page_address(const QUrl& url);
 
 // Whether the page may go to `url`; carries out what a refusal asks for.
-bool accept_navigation(QtShell& shell, ShellPage& page, const QUrl& url,
+bool accept_navigation(WindowHost& host, ShellPage& page, const QUrl& url,
                        QWebEnginePage::NavigationType type, bool main_frame);
 
 // `window.open` and `target=_blank`: a window of the shell for the backend's pages, the system
 // for the rest of the web and mail, nothing otherwise.
-void open_new_window(QtShell& shell, ShellPage& opener, QWebEngineNewWindowRequest& request);
+void open_new_window(WindowHost& host, ShellPage& opener, QWebEngineNewWindowRequest& request);
 
 }  // namespace ordovan::shell::qt

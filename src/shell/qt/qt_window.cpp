@@ -12,7 +12,6 @@
 #include "shell/qt/blob_writes.h"
 #include "shell/qt/dialogs.h"
 #include "shell/qt/physical_pixels.h"
-#include "shell/qt/qt_shell.h"
 #include "shell/qt/system_opener.h"
 #include "shell/qt/ui_thread.h"
 #include "shell/refusals.h"
@@ -37,7 +36,8 @@ Monitor monitor_of(const QScreen& screen) {
     return monitor;
 }
 
-QtWindow::QtWindow(ShellWindow* window) : window_(window), label_(window->label()) {}
+QtWindow::QtWindow(ShellWindow* window, BlobWrites& blob_writes)
+    : window_(window), label_(window->label()), blob_writes_(blob_writes) {}
 
 template <typename Work>
 auto QtWindow::with_window(Work work) -> std::invoke_result_t<Work, ShellWindow&> {
@@ -148,7 +148,7 @@ void QtWindow::save_page_blob(std::string_view address, const std::filesystem::p
                               std::uint64_t limit,
                               std::function<void(std::expected<void, BlobFailure>)> done) {
     (void)with_window([&](ShellWindow& window) -> Done {
-        window.shell().blob_writes().start(*window.page(), address, file, limit, std::move(done));
+        blob_writes_.start(*window.page(), address, file, limit, std::move(done));
         return {};
     });
 }

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include "shell/qt/blob_writes.h"
 #include "shell/qt/shell_window.h"
 #include "shell/shell.h"
 
@@ -11,7 +12,8 @@ namespace ordovan::shell::qt {
 
 class QtWindow : public Window {
 public:
-    explicit QtWindow(ShellWindow* window);
+    // Blobs of the window's page are saved through `blob_writes`, which outlives the window.
+    QtWindow(ShellWindow* window, BlobWrites& blob_writes);
 
     const std::string& label() const override { return label_; }
 
@@ -56,6 +58,7 @@ private:
 
     QPointer<ShellWindow> window_;
     std::string label_;
+    BlobWrites& blob_writes_;
 };
 
 // The monitor record of a screen. Qt keeps a screen's top-left corner where the window system

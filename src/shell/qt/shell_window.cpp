@@ -30,9 +30,9 @@
 #include "shell/qt/permissions.h"
 #include "shell/qt/physical_pixels.h"
 #include "shell/qt/print_support.h"
-#include "shell/qt/qt_shell.h"
 #include "shell/qt/qt_text.h"
 #include "shell/qt/responsiveness_watch.h"
+#include "shell/qt/window_host.h"
 #include "shell/reports.h"
 #include "shell/start_up_steps.h"
 
@@ -88,13 +88,13 @@ QString menu_text(std::string_view text) {
     return to_qstring(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-ShellPage::ShellPage(QtShell& shell, const WindowSpec& spec, PageBridge::InvokeHandler on_invoke,
+ShellPage::ShellPage(WindowHost& host, const WindowSpec& spec, PageBridge::InvokeHandler on_invoke,
                      QObject* parent)
-    : QWebEnginePage(shell.profile(), parent),
-      shell_(shell),
+    : QWebEnginePage(host.profile(), parent),
+      host_(host),
       window_label_(spec.label),
       keeps_to_interface_(spec.keeps_to_interface),
-      grant_(shell.definition().channel_granted),
+      grant_(host.definition().channel_granted),
       channel_(new QWebChannel(this)),
       bridge_(new PageBridge(
           std::move(on_invoke), [this] { return granted_now() ? origin() : QString(); }, this)) {
@@ -103,19 +103,19 @@ ShellPage::ShellPage(QtShell& shell, const WindowSpec& spec, PageBridge::InvokeH
     scripts().insert(bridge_injection(
         window_label_, grant_.granted(embedded_scheme, embedded_pages_host, 0, window_label_),
         grant_.origins(window_label_)));
-    scripts().insert(frame_guard_injection(shell.backend_origin()));
+    scripts().insert(frame_guard_injection(host.backend_origin()));
     setWebChannel(channel_, QWebEngineScript::MainWorld);
     connect(
         this, &QWebEnginePage::newWindowRequested, this,
-        [this](QWebEngineNewWindowRequest& request) { open_new_window(shell_, *this, request); });
+        [this](QWebEngineNewWindowRequest& request) { open_new_window(host_, *this, request); });
     connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
-        if (page_address(url).same_origin(shell_.backend_address())) home_ = url;
+        if (page_address(url).same_origin(host_.backend_address())) home_ = url;
     });
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
             [this](RenderProcessTerminationStatus status, int exit_code) {
                 bridge_->document_gone();
                 bridge_checks_left_ = 3;
-                shell_.page_process_ended(*this, status, exit_code);
+                host_.page_process_ended(*this, status, exit_code);
             });
     connect(this, &QWebEnginePage::loadStarted, this, [this] {
         loading_ = true;
@@ -179,9 +179,9 @@ void ShellPage::check_bridge() {
 }
 
 bool ShellPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) {
-    const bool accepted = accept_navigation(shell_, *this, url, type, main_frame);
+    const bool accepted = accept_navigation(host_, *this, url, type, main_frame);
     if (accepted && !main_frame && !frames_of_other_origins_ &&
-        frame_of_another_origin(page_address(url), shell_.backend_address())) {
+        frame_of_another_origin(page_address(url), host_.backend_address())) {
         frames_of_other_origins_ = true;
         emit framesOfOtherOriginsChanged();
     }
@@ -213,35 +213,35 @@ void ShellPage::reply(const QString& call_id, bool ok, const QString& payload,
     emit bridge_->replied(call_id, ok, payload);
 }
 
-ShellWindow::ShellWindow(QtShell& shell, const WindowSpec& spec)
-    : shell_(shell),
+ShellWindow::ShellWindow(WindowHost& host, const WindowSpec& spec)
+    : host_(host),
       label_(spec.label),
       view_(new QWebEngineView(this)),
       page_(new ShellPage(
-          shell, spec,
+          host, spec,
           [this](CallTarget target, const QString& call_id, const QString& name,
                  const QString& arguments) {
-              shell_.invoke(*this, target, call_id, name, arguments);
+              host_.invoke(*this, target, call_id, name, arguments);
           },
           view_)) {
     setAttribute(Qt::WA_DeleteOnClose);
     view_->setPage(page_);
-    new HandedFilesWatch(*page_, shell.file_handoff());
-    if (shell.starting_up()) {
+    new HandedFilesWatch(*page_, host.definition().file_handoff);
+    if (host.starting_up()) {
         // A window of the start-up reports its first page loaded and its first show.
         untraced_ = {.load = true, .show = true};
         connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
             if (!std::exchange(untraced_.load, false)) return;
-            shell_.start_up_step(start_up::first_page_loaded(label_, ok));
-            shell_.load_deferred_pages();
+            host_.start_up_step(start_up::first_page_loaded(label_, ok));
+            host_.load_deferred_pages();
         });
     }
     // With the shell's own file-drop handling the window takes the drop and tells the page
     // which files came; without it the page's own drag and drop gets them.
     view_->setAcceptDrops(!spec.native_file_drop);
     setAcceptDrops(spec.native_file_drop);
-    if (spec.menu_bar && !shell.definition().menu.empty()) build_menu_bar(shell.definition().menu);
-    if (spec.watch_responsiveness) new ResponsivenessWatch(*this, shell.definition().texts);
+    if (spec.menu_bar && !host.definition().menu.empty()) build_menu_bar(host.definition().menu);
+    if (spec.watch_responsiveness) new ResponsivenessWatch(*this, host.definition().texts);
     setCentralWidget(view_);
     setWindowTitle(QString::fromStdString(spec.title));
     if (!spec.accessible_description.empty()) {
@@ -274,9 +274,9 @@ ShellWindow::ShellWindow(QtShell& shell, const WindowSpec& spec)
     attach_print_support(*this);
     attach_find_bar(*this);
     attach_full_screen(*this);
-    attach_permissions(*page_, shell.backend_origin());
-    attach_context_menu(*this, attach_developer_tools(*this, shell.definition().developer_tools));
-    attach_page_keys(*this, shell);
+    attach_permissions(*page_, host.backend_origin());
+    attach_context_menu(*this, attach_developer_tools(*this, host.definition().developer_tools));
+    attach_page_keys(*this, host);
 }
 
 // The menu bar, when there is one, comes on top of the web view's size.
@@ -300,7 +300,7 @@ void ShellWindow::close_now() {
 }
 
 ShellWindow::~ShellWindow() {
-    shell_.window_event(label_, WindowEvent::destroyed);
+    host_.window_event(label_, WindowEvent::destroyed);
 }
 
 void ShellWindow::build_menu_bar(const MenuBar& menu) {
@@ -320,7 +320,7 @@ void ShellWindow::build_menu_bar(const MenuBar& menu) {
                         QAction* action = target.addAction(menu_text(entry.title));
                         action->setObjectName(QString::fromStdString(entry.id));
                         connect(action, &QAction::triggered, this,
-                                [this, id = entry.id] { shell_.menu_clicked(*this, id); });
+                                [this, id = entry.id] { host_.menu_clicked(*this, id); });
                         break;
                     }
                     case MenuEntry::Kind::separator:
@@ -364,7 +364,7 @@ void ShellWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange) {
         const bool active = isActiveWindow();
         notify(active ? focus_event : blur_event, about_me());
-        shell_.window_event(label_, active ? WindowEvent::focused : WindowEvent::unfocused);
+        host_.window_event(label_, active ? WindowEvent::focused : WindowEvent::unfocused);
     } else if (event->type() == QEvent::ThemeChange) {
         platform::Json payload = about_me();
         payload["theme"] = theme_name(palette().color(QPalette::Window).lightness());
@@ -395,7 +395,7 @@ void ShellWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     page_->load_if_deferred();
     if (std::exchange(untraced_.show, false)) {
-        shell_.start_up_step(start_up::first_shown(label_));
+        host_.start_up_step(start_up::first_shown(label_));
     }
     if (scale_factor_ != 0) return;
     scale_factor_ = devicePixelRatioF();
@@ -431,12 +431,12 @@ void ShellWindow::dropEvent(QDropEvent* event) {
 
 void ShellWindow::closeEvent(QCloseEvent* event) {
     if (!closing_now_) notify(close_requested_event, about_me());
-    if (!closing_now_ && !shell_.close_requested(*this)) {
+    if (!closing_now_ && !host_.close_requested(*this)) {
         event->ignore();
         return;
     }
     event->accept();
-    shell_.forget_window(label_);
+    host_.forget_window(label_);
 }
 
 }  // namespace ordovan::shell::qt

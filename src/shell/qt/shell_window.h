@@ -19,7 +19,7 @@ class QWebChannel;
 
 namespace ordovan::shell::qt {
 
-class QtShell;
+class WindowHost;
 
 // "scheme://host:port" of an address, with the scheme's default port when it names none.
 QString origin_of(const QUrl& url);
@@ -29,7 +29,7 @@ QString origin_of(const QUrl& url);
 class ShellPage : public QWebEnginePage {
     Q_OBJECT
 public:
-    ShellPage(QtShell& shell, const WindowSpec& spec, PageBridge::InvokeHandler on_invoke,
+    ShellPage(WindowHost& host, const WindowSpec& spec, PageBridge::InvokeHandler on_invoke,
               QObject* parent);
 
     const std::string& window_label() const { return window_label_; }
@@ -81,7 +81,7 @@ private:
     // After the page's process ended, whether the next documents got the channel's object.
     void check_bridge();
 
-    QtShell& shell_;
+    WindowHost& host_;
     std::string window_label_;
     bool keeps_to_interface_;
     ChannelGrant grant_;
@@ -103,10 +103,10 @@ private:
 class ShellWindow : public QMainWindow {
     Q_OBJECT
 public:
-    ShellWindow(QtShell& shell, const WindowSpec& spec);
+    ShellWindow(WindowHost& host, const WindowSpec& spec);
 
     const std::string& label() const { return label_; }
-    QtShell& shell() const { return shell_; }
+    WindowHost& host() const { return host_; }
     QWebEngineView* view() const { return view_; }
     ShellPage* page() const { return page_; }
 
@@ -134,7 +134,7 @@ private:
     platform::Json about_me() const;
     void build_menu_bar(const MenuBar& menu);
 
-    QtShell& shell_;
+    WindowHost& host_;
     std::string label_;
     QWebEngineView* view_;
     ShellPage* page_;
