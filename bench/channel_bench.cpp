@@ -22,6 +22,7 @@
 #include "gui/window_harness.h"
 #include "main/backend_launcher.h"
 #include "shell/engine_environment.h"
+#include "shell/qt/ui_thread.h"
 #include "shell/qt/web_engine_preparation.h"
 #include "support/temp_dir.h"
 
@@ -159,6 +160,8 @@ int main(int argc, char** argv) {
     shell::choose_engine_environment(main::BackendEndpoint{}.host);
     shell::qt::prepare_web_engine();
     QApplication app(argc, argv);
+    // The bench runs the UI thread's events while it waits.
+    const shell::qt::UiThread::Loop loop;
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
     fmt::print("both sides compose {}\n", shell::composes_in_software()
                                               ? "in software (no graphics hardware)"

@@ -198,8 +198,6 @@ public:
 
     // The version of the toolkit the shell runs on.
     virtual std::string runtime_version() const = 0;
-    // Queues the work for the UI thread and returns at once.
-    virtual void run_on_ui_thread(std::function<void()> work) = 0;
     // Forgets what the web engine keeps of the network: the service workers and their caches
     // (its HTTP cache holds nothing). The pages' storage, IndexedDB and cookies stay, and so
     // does every page's connection to its backend.

@@ -31,6 +31,7 @@
 #include "platform/process.h"
 #include "shell/qt/qt_shell.h"
 #include "shell/qt/shell_window.h"
+#include "shell/qt/ui_thread.h"
 
 namespace {
 
@@ -149,11 +150,11 @@ int main(int argc, char** argv) {
     });
     server.Post("/written", [&](const httplib::Request&, httplib::Response&) {
         write_text(records / "written", "yes");
-        shell->run_on_ui_thread([path = arguments[2]] { quit_by(path); });
+        shell::qt::UiThread::post([path = arguments[2]] { quit_by(path); });
     });
     server.Post("/read", [&](const httplib::Request& request, httplib::Response&) {
         write_text(records / "read.json", request.body);
-        shell->run_on_ui_thread([] { quit_by("menu"); });
+        shell::qt::UiThread::post([] { quit_by("menu"); });
     });
     // A relaunched instance may start while the one before still holds the port.
     for (int attempt = 0; !server.bind_to_port("127.0.0.1", 8001); ++attempt) {

@@ -7,6 +7,7 @@
 #include "gui/crash_trace.h"
 #include "main/backend_launcher.h"
 #include "shell/engine_environment.h"
+#include "shell/qt/ui_thread.h"
 #include "shell/qt/web_engine_preparation.h"
 
 int main(int argc, char** argv) {
@@ -16,5 +17,7 @@ int main(int argc, char** argv) {
     ordovan::shell::qt::prepare_web_engine();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // The tests run the UI thread's events while they wait.
+    const ordovan::shell::qt::UiThread::Loop loop;
     return RUN_ALL_TESTS();
 }

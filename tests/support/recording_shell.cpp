@@ -265,27 +265,12 @@ std::expected<std::shared_ptr<Window>, std::string> RecordingShell::create_windo
     return window;
 }
 
-void RecordingShell::run_on_ui_thread(std::function<void()> work) {
-    std::scoped_lock lock(lock_);
-    queued_.push_back(std::move(work));
-}
-
 void RecordingShell::clear_web_caches() {
     ++web_caches_cleared_;
 }
 
 void RecordingShell::forget_backend_answers() {
     ++backend_answers_forgotten_;
-}
-
-void RecordingShell::run_queued() {
-    std::vector<std::function<void()>> work;
-    {
-        std::scoped_lock lock(lock_);
-        work.swap(queued_);
-    }
-    for (auto& item : work)
-        item();
 }
 
 void RecordingShell::end_process(int code, std::function<void()> last) {

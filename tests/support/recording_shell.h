@@ -106,7 +106,6 @@ public:
     std::expected<std::shared_ptr<shell::Window>, std::string> create_window(
         const shell::WindowSpec& spec) override;
     std::string runtime_version() const override { return "recorded"; }
-    void run_on_ui_thread(std::function<void()> work) override;
     void clear_web_caches() override;
     void forget_backend_answers() override;
 
@@ -114,7 +113,6 @@ public:
     int web_caches_cleared() const { return web_caches_cleared_; }
     int backend_answers_forgotten() const { return backend_answers_forgotten_; }
     // Runs the work queued for the UI thread.
-    void run_queued();
 
     // Test control: create_window fails with this text when set.
     std::string refuse_windows;
@@ -128,7 +126,6 @@ protected:
 private:
     std::mutex lock_;
     std::vector<std::shared_ptr<RecordingWindow>> windows_;
-    std::vector<std::function<void()>> queued_;
     std::atomic<int> web_caches_cleared_ = 0;
     std::atomic<int> backend_answers_forgotten_ = 0;
 };

@@ -87,15 +87,15 @@ void QtShell::start_up_step(std::string_view step) const {
 }
 
 std::shared_ptr<Window> QtShell::find_window(std::string_view label) {
-    return on_ui_thread([&] { return windows_.wrapper_of(label); });
+    return UiThread::call([&] { return windows_.wrapper_of(label); });
 }
 
 std::vector<std::shared_ptr<Window>> QtShell::windows() {
-    return on_ui_thread([&] { return windows_.wrappers(); });
+    return UiThread::call([&] { return windows_.wrappers(); });
 }
 
 std::expected<std::shared_ptr<Window>, std::string> QtShell::create_window(const WindowSpec& spec) {
-    return on_ui_thread([&]() -> std::expected<std::shared_ptr<Window>, std::string> {
+    return UiThread::call([&]() -> std::expected<std::shared_ptr<Window>, std::string> {
         if (windows_.find(spec.label) != nullptr) {
             return std::unexpected(refusal::window_exists(spec.label));
         }
@@ -155,16 +155,12 @@ std::string QtShell::runtime_version() const {
     return qVersion();
 }
 
-void QtShell::run_on_ui_thread(std::function<void()> work) {
-    QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
-}
-
 void QtShell::clear_web_caches() {
-    run_on_ui_thread([this] { forget_service_workers(); });
+    UiThread::post([this] { forget_service_workers(); });
 }
 
 void QtShell::forget_backend_answers() {
-    run_on_ui_thread([this] {
+    UiThread::post([this] {
         forget_service_workers();
         profile_.clear_http_cache();
     });
@@ -181,8 +177,8 @@ void QtShell::forget_service_workers() {
 }
 
 void QtShell::end_process(int code, std::function<void()> last) {
-    if (QThread::currentThread() != qApp->thread()) {
-        run_on_ui_thread([this, code, last = std::move(last)] { end_process(code, last); });
+    if (!UiThread::here()) {
+        UiThread::post([this, code, last = std::move(last)] { end_process(code, last); });
         return;
     }
     if (ending_) return;
@@ -237,10 +233,10 @@ void QtShell::invoke(ShellWindow& window, CallTarget target, const QString& call
             if (page.isNull() || ending_) return;
             page->reply(call_id, ok, QString::fromStdString(payload), caller);
         };
-        if (QThread::currentThread() == qApp->thread()) {
+        if (UiThread::here()) {
             deliver();
         } else {
-            QMetaObject::invokeMethod(qApp, std::move(deliver), Qt::QueuedConnection);
+            UiThread::post(std::move(deliver));
         }
     });
     receive_channel_message(*this, definition_.handlers,
@@ -338,6 +334,7 @@ int run_application(int argc, char** argv, AppDefinition definition) {
     QApplication::setQuitOnLastWindowClosed(false);
     int code = 0;
     {
+        const UiThread::Loop loop;
         QtShell shell(std::move(definition));
         if (auto started = shell.start(); !started) {
             report::start_failed(started.error());

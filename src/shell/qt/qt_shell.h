@@ -30,7 +30,6 @@ public:
     std::expected<std::shared_ptr<Window>, std::string> create_window(
         const WindowSpec& spec) override;
     std::string runtime_version() const override;
-    void run_on_ui_thread(std::function<void()> work) override;
     void clear_web_caches() override;
     void forget_backend_answers() override;
 

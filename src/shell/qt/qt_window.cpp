@@ -41,7 +41,7 @@ QtWindow::QtWindow(ShellWindow* window, BlobWrites& blob_writes)
 
 template <typename Work>
 auto QtWindow::with_window(Work work) -> std::invoke_result_t<Work, ShellWindow&> {
-    return on_ui_thread([&]() -> std::invoke_result_t<Work, ShellWindow&> {
+    return UiThread::call([&]() -> std::invoke_result_t<Work, ShellWindow&> {
         if (window_.isNull()) return std::unexpected(refusal::window_closed(label_));
         return work(*window_);
     });
@@ -167,14 +167,14 @@ Done QtWindow::emit_event(std::string_view event, const platform::Json& payload)
                     json = QString::fromStdString(*text)] {
         if (!window.isNull()) window->page()->bridge()->deliver(name, json);
     };
-    if (QThread::currentThread() == qApp->thread()) {
+    if (UiThread::here()) {
         if (window_.isNull()) return std::unexpected(refusal::window_closed(label_));
         deliver();
         return {};
     }
     // Another thread does not wait for the page; the UI thread delivers in the order sent.
     if (QCoreApplication::closingDown()) return std::unexpected(refusal::shell_closing());
-    QMetaObject::invokeMethod(qApp, std::move(deliver), Qt::QueuedConnection);
+    UiThread::post(std::move(deliver));
     return {};
 }
 
