@@ -8,7 +8,7 @@
 
 #include "platform/arguments.h"
 #include "platform/json.h"
-#include "shell/page_api/opener.h"
+#include "shell/opener.h"
 #include "shell/window_limits.h"
 
 namespace {
@@ -22,7 +22,7 @@ void expect_value_or_text(const T& read) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    (void)ordovan::shell::page_api::check_openable(text);
+    (void)ordovan::shell::check_openable(text);
     auto arguments = ordovan::platform::parse_json_strict(text);
     if (!arguments) {
         if (arguments.error().empty()) std::abort();
