@@ -57,9 +57,9 @@ Echelle window_scale(shell::Window& window, double applied) {
 std::expected<std::vector<Ecran>, std::string> list_screens(shell::Shell& shell) {
     const auto main_window = shell.find_window(config::main_window_label);
     if (!main_window) return std::unexpected("Fenetre principale absente");
-    auto primary = main_window->primary_monitor();
+    auto primary = shell.primary_monitor();
     if (!primary) return std::unexpected(primary.error());
-    auto monitors = main_window->available_monitors();
+    auto monitors = shell.available_monitors();
     if (!monitors) return std::unexpected(monitors.error());
     const std::string primary_name = *primary ? (*primary)->name : std::string();
     std::vector<Ecran> screens;

@@ -162,8 +162,6 @@ public:
     virtual std::expected<void, std::string> center() = 0;
 
     virtual std::expected<std::optional<Monitor>, std::string> current_monitor() = 0;
-    virtual std::expected<std::optional<Monitor>, std::string> primary_monitor() = 0;
-    virtual std::expected<std::vector<Monitor>, std::string> available_monitors() = 0;
 
     // Changes the text of a menu item of this window's own menu bar.
     virtual std::expected<void, std::string> set_menu_item_text(std::string_view item_id,
@@ -195,6 +193,10 @@ public:
     virtual std::vector<std::shared_ptr<Window>> windows() = 0;
     virtual std::expected<std::shared_ptr<Window>, std::string> create_window(
         const WindowSpec& spec) = 0;
+
+    // The monitors of the desktop; none is primary when the window system names none.
+    virtual std::expected<std::optional<Monitor>, std::string> primary_monitor() = 0;
+    virtual std::expected<std::vector<Monitor>, std::string> available_monitors() = 0;
 
     // The version of the toolkit the shell runs on.
     virtual std::string runtime_version() const = 0;

@@ -31,6 +31,8 @@ protected:
     std::shared_ptr<RecordingWindow> splash = window("splashscreen");
     std::shared_ptr<RecordingWindow> panel = window("panneau-1");
 
+    Displays() { shell.monitors = {full_hd_at_125, side_monitor}; }
+
     std::shared_ptr<RecordingWindow> window(const std::string& label) {
         shell::WindowSpec spec;
         spec.label = label;
@@ -57,21 +59,21 @@ TEST_F(Displays, ListsEveryMonitorAndMarksThePrimaryByName) {
                        R"("echelle":1.0,"principal":false}])"));
 
     // A primary monitor without a name is not recognised as primary.
-    main_window->monitors = {{"", {0, 0}, {1920, 1080}, 1.0}, side_monitor};
+    shell.monitors = {{"", {0, 0}, {1920, 1080}, 1.0}, side_monitor};
     EXPECT_EQ(caller.call("ecrans_lister"),
               resolved(R"([{"nom":"","x":0,"y":0,"largeur":1920,"hauteur":1080,)"
                        R"("echelle":1.0,"principal":false},)"
                        R"({"nom":"HDMI-1","x":-1280,"y":-200,"largeur":1280,"hauteur":1024,)"
                        R"("echelle":1.0,"principal":false}])"));
 
-    main_window->monitors.clear();
+    shell.monitors.clear();
     EXPECT_EQ(caller.call("ecrans_lister"), resolved("[]"));
 }
 
 TEST_F(Displays, ListingFailures) {
-    main_window->refuse["primary_monitor"] = "no primary answer";
+    shell.refuse["primary_monitor"] = "no primary answer";
     EXPECT_EQ(caller.call("ecrans_lister"), rejected("no primary answer"));
-    main_window->refuse = {{"available_monitors", "no monitor list"}};
+    shell.refuse = {{"available_monitors", "no monitor list"}};
     EXPECT_EQ(caller.call("ecrans_lister"), rejected("no monitor list"));
     ASSERT_TRUE(main_window->close().has_value());
     EXPECT_EQ(caller.call("ecrans_lister", "{}", "panneau-1"),

@@ -181,17 +181,6 @@ std::expected<std::optional<Monitor>, std::string> RecordingWindow::current_moni
     return monitors.front();
 }
 
-std::expected<std::optional<Monitor>, std::string> RecordingWindow::primary_monitor() {
-    if (auto done = record("primary_monitor"); !done) return std::unexpected(done.error());
-    if (monitors.empty()) return std::nullopt;
-    return monitors.front();
-}
-
-std::expected<std::vector<Monitor>, std::string> RecordingWindow::available_monitors() {
-    if (auto done = record("available_monitors"); !done) return std::unexpected(done.error());
-    return monitors;
-}
-
 std::expected<void, std::string> RecordingWindow::set_menu_item_text(std::string_view item_id,
                                                                      std::string_view text) {
     auto done = record(fmt::format("menu:{}:{}", item_id, text));
@@ -267,6 +256,23 @@ std::expected<std::shared_ptr<Window>, std::string> RecordingShell::create_windo
 
 void RecordingShell::clear_web_caches() {
     ++web_caches_cleared_;
+}
+
+std::expected<std::optional<Monitor>, std::string> RecordingShell::primary_monitor() {
+    std::scoped_lock lock(lock_);
+    if (auto refused = refuse.find("primary_monitor"); refused != refuse.end()) {
+        return std::unexpected(refused->second);
+    }
+    if (monitors.empty()) return std::nullopt;
+    return monitors.front();
+}
+
+std::expected<std::vector<Monitor>, std::string> RecordingShell::available_monitors() {
+    std::scoped_lock lock(lock_);
+    if (auto refused = refuse.find("available_monitors"); refused != refuse.end()) {
+        return std::unexpected(refused->second);
+    }
+    return monitors;
 }
 
 void RecordingShell::forget_backend_answers() {

@@ -48,8 +48,6 @@ public:
     std::expected<void, std::string> set_outer_position(shell::PhysicalPosition position) override;
     std::expected<void, std::string> center() override;
     std::expected<std::optional<shell::Monitor>, std::string> current_monitor() override;
-    std::expected<std::optional<shell::Monitor>, std::string> primary_monitor() override;
-    std::expected<std::vector<shell::Monitor>, std::string> available_monitors() override;
     std::expected<void, std::string> set_menu_item_text(std::string_view item_id,
                                                         std::string_view text) override;
     // Recorded, and closed at once with `dialog_answer`.
@@ -72,7 +70,7 @@ public:
     bool closed() const;
 
     // Test controls.
-    std::vector<shell::Monitor> monitors;  // the first is current and primary
+    std::vector<shell::Monitor> monitors;  // the first is current
     shell::PhysicalSize size{1400, 900};
     shell::PhysicalPosition position{0, 0};
     std::string fail_with;  // when set, every operation fails with this text
@@ -105,6 +103,8 @@ public:
     std::vector<std::shared_ptr<shell::Window>> windows() override;
     std::expected<std::shared_ptr<shell::Window>, std::string> create_window(
         const shell::WindowSpec& spec) override;
+    std::expected<std::optional<shell::Monitor>, std::string> primary_monitor() override;
+    std::expected<std::vector<shell::Monitor>, std::string> available_monitors() override;
     std::string runtime_version() const override { return "recorded"; }
     void clear_web_caches() override;
     void forget_backend_answers() override;
@@ -112,9 +112,11 @@ public:
     std::shared_ptr<RecordingWindow> recording_window(std::string_view label);
     int web_caches_cleared() const { return web_caches_cleared_; }
     int backend_answers_forgotten() const { return backend_answers_forgotten_; }
-    // Runs the work queued for the UI thread.
-
-    // Test control: create_window fails with this text when set.
+    // Test controls.
+    std::vector<shell::Monitor> monitors;  // the first is primary
+    // The monitor queries that fail ("primary_monitor", "available_monitors"), with their error.
+    std::map<std::string, std::string> refuse;
+    // create_window fails with this text when set.
     std::string refuse_windows;
     // Test control: runs on every window create_window makes, before it is handed out.
     std::function<void(RecordingWindow&)> prepare_window;

@@ -1,6 +1,8 @@
 #include "shell/qt/qt_shell.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -149,6 +151,23 @@ void QtShell::open_page_window(QWebEngineNewWindowRequest& request) {
 bool QtShell::granted_load_allowed(const std::string& window_label, std::string_view url) {
     const auto& check = definition_.handlers.granted_load;
     return !check || check(*this, window_label, url);
+}
+
+std::expected<std::optional<Monitor>, std::string> QtShell::primary_monitor() {
+    return UiThread::call([]() -> std::expected<std::optional<Monitor>, std::string> {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen == nullptr) return std::nullopt;
+        return monitor_of(*screen);
+    });
+}
+
+std::expected<std::vector<Monitor>, std::string> QtShell::available_monitors() {
+    return UiThread::call([]() -> std::expected<std::vector<Monitor>, std::string> {
+        std::vector<Monitor> monitors;
+        for (const QScreen* screen : QGuiApplication::screens())
+            monitors.push_back(monitor_of(*screen));
+        return monitors;
+    });
 }
 
 std::string QtShell::runtime_version() const {

@@ -29,6 +29,8 @@ public:
     std::vector<std::shared_ptr<Window>> windows() override;
     std::expected<std::shared_ptr<Window>, std::string> create_window(
         const WindowSpec& spec) override;
+    std::expected<std::optional<Monitor>, std::string> primary_monitor() override;
+    std::expected<std::vector<Monitor>, std::string> available_monitors() override;
     std::string runtime_version() const override;
     void clear_web_caches() override;
     void forget_backend_answers() override;

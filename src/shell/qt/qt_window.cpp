@@ -271,24 +271,6 @@ std::expected<std::optional<Monitor>, std::string> QtWindow::current_monitor() {
         });
 }
 
-std::expected<std::optional<Monitor>, std::string> QtWindow::primary_monitor() {
-    return with_window([](ShellWindow&) -> std::expected<std::optional<Monitor>, std::string> {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (screen == nullptr) return std::nullopt;
-        return monitor_of(*screen);
-    });
-}
-
-std::expected<std::vector<Monitor>, std::string> QtWindow::available_monitors() {
-    return with_window([](ShellWindow&) -> std::expected<std::vector<Monitor>, std::string> {
-        std::vector<Monitor> monitors;
-        for (const QScreen* screen : QGuiApplication::screens()) {
-            monitors.push_back(monitor_of(*screen));
-        }
-        return monitors;
-    });
-}
-
 Done QtWindow::set_menu_item_text(std::string_view item_id, std::string_view text) {
     return with_window([&](ShellWindow& window) -> Done {
         QWidget* menu = window.menuWidget();

@@ -40,8 +40,6 @@ public:
     std::expected<void, std::string> set_outer_position(PhysicalPosition position) override;
     std::expected<void, std::string> center() override;
     std::expected<std::optional<Monitor>, std::string> current_monitor() override;
-    std::expected<std::optional<Monitor>, std::string> primary_monitor() override;
-    std::expected<std::vector<Monitor>, std::string> available_monitors() override;
     std::expected<void, std::string> set_menu_item_text(std::string_view item_id,
                                                         std::string_view text) override;
     void open_dialog(const DialogRequest& request, std::function<void(DialogAnswer)> done) override;
