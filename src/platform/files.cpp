@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -285,21 +286,51 @@ File open_file_without_links(const fs::path& path, bool truncate) {
 #endif
 }
 
+namespace {
+
+// Created or truncated where it stands, following links (on Windows over a hidden or system
+// file too).
+File open_in_place(const fs::path& path) {
+#ifdef _WIN32
+    return open_for_writing(path, true, true);
+#else
+    return open_file(path, "wb");
+#endif
+}
+
+std::expected<void, std::string> close_written(File file) {
+    if (std::fflush(file.get()) != 0) return std::unexpected(errno_text(errno));
+    if (std::fclose(file.release()) != 0) return std::unexpected(errno_text(errno));
+    return {};
+}
+
+}  // namespace
+
 std::expected<void, std::string> write_file_in_place(const fs::path& path,
                                                      std::string_view contents) {
     errno = 0;
-#ifdef _WIN32
-    File file = open_for_writing(path, true, true);
-#else
-    File file = open_file(path, "wb");
-#endif
+    File file = open_in_place(path);
     if (!file) return std::unexpected(errno_text(errno));
-    if (std::fwrite(contents.data(), 1, contents.size(), file.get()) != contents.size() ||
-        std::fflush(file.get()) != 0) {
+    if (std::fwrite(contents.data(), 1, contents.size(), file.get()) != contents.size()) {
         return std::unexpected(errno_text(errno));
     }
-    if (std::fclose(file.release()) != 0) return std::unexpected(errno_text(errno));
-    return {};
+    return close_written(std::move(file));
+}
+
+std::expected<void, std::string> copy_into_file_in_place(const fs::path& from, const fs::path& to) {
+    errno = 0;
+    File source = open_file(from, "rb");
+    if (!source) return std::unexpected(errno_text(errno));
+    File target = open_in_place(to);
+    if (!target) return std::unexpected(errno_text(errno));
+    std::vector<char> chunk(std::size_t{1} << 20);
+    while (const std::size_t read = std::fread(chunk.data(), 1, chunk.size(), source.get())) {
+        if (std::fwrite(chunk.data(), 1, read, target.get()) != read) {
+            return std::unexpected(errno_text(errno));
+        }
+    }
+    if (std::ferror(source.get()) != 0) return std::unexpected(errno_text(errno));
+    return close_written(std::move(target));
 }
 
 std::error_code copy_file_over(const fs::path& from, const fs::path& to) {

@@ -81,6 +81,11 @@ bool is_valid_utf8(std::string_view bytes);
 std::expected<void, std::string> write_file_in_place(const std::filesystem::path& path,
                                                      std::string_view contents);
 
+// The bytes of `from` written into `to` in the same way: the target keeps its links, rights and
+// attributes, as after write_file_in_place.
+std::expected<void, std::string> copy_into_file_in_place(const std::filesystem::path& from,
+                                                         const std::filesystem::path& to);
+
 // Writes the contents to a temporary file in the target's folder, flushes it to disk and
 // renames it over the target, so readers see the old file or the new one, never a part. On
 // Windows the rename is tried again for about a second while another program (an indexer, a

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -149,6 +150,47 @@ TEST(OpenFile, HiddenAndSystemFilesAreWrittenOver) {
     }
 }
 #endif
+
+// Both ways of writing into a file in place leave the target what it was: its rights, its
+// marks. A source that cannot be read leaves the target untouched.
+TEST(WriteInPlace, TheTargetKeepsItsRightsAndMarks) {
+    TempDir dir;
+    write_file(dir / "source", "new bytes");
+#ifndef _WIN32
+    fs::permissions(dir / "source", fs::perms(0600));
+#endif
+    const std::pair<const char*, std::function<std::expected<void, std::string>(const fs::path&)>>
+        writers[] = {
+            {"contents",
+             [](const fs::path& target) { return write_file_in_place(target, "new bytes"); }},
+            {"copy",
+             [&](const fs::path& target) {
+                 return copy_into_file_in_place(dir / "source", target);
+             }},
+        };
+    const fs::path target = dir / "target";
+    for (const auto& [name, write] : writers) {
+        SCOPED_TRACE(name);
+        write_file(target, "an older and longer text");
+#ifdef _WIN32
+        ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN));
+#else
+        fs::permissions(target, fs::perms(0640));
+#endif
+        const auto written = write(target);
+        ASSERT_TRUE(written) << written.error();
+        EXPECT_EQ(read_file(target), "new bytes");
+#ifdef _WIN32
+        EXPECT_NE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+        ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL));
+#else
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0640));
+#endif
+    }
+    write_file(target, "kept");
+    EXPECT_FALSE(copy_into_file_in_place(dir / "missing", target));
+    EXPECT_EQ(read_file(target), "kept");
+}
 
 // What replace_file_atomically writes into first: never what is there already, which a
 // runtime that ignores the exclusive mode would open and empty.

@@ -271,14 +271,15 @@ void write_from_blob(const CommandRequest& request, shell::Reply reply) {
     (*window)->save_page_blob(
         *address, written, blob_write_limit,
         [&workers, scratch, written, target = *target,
-         reply](std::expected<void, shell::BlobFailure> saved) {
+         reply](std::expected<void, shell::BlobFailure> saved) mutable {
             if (!saved)
                 return reply.reject(
                     failure("write", target, blob_failure_text(saved.error())).error());
-            // The copy may take a while on a slow disk: off the UI thread, with its folder.
-            auto queued = workers.submit([scratch, written, target, reply] {
-                if (const std::error_code error = platform::copy_file_over(written, target)) {
-                    return reply.reject(failure("write", target, error.message()).error());
+            // The copy may take a while on a slow disk, and so may the folder's removal: both
+            // off the UI thread.
+            auto queued = workers.submit([scratch = std::move(scratch), written, target, reply] {
+                if (auto copied = platform::copy_into_file_in_place(written, target); !copied) {
+                    return reply.reject(failure("write", target, copied.error()).error());
                 }
                 reply.resolve(Json(nullptr));
             });
