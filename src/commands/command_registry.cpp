@@ -30,45 +30,33 @@ namespace ordovan::commands {
 namespace {
 
 using platform::Json;
-using Result = std::expected<Json, std::string>;
 
-// A body's outcome as the page receives it; nothing to return reads as null.
-template <typename T>
-Result answer(std::expected<T, std::string> outcome) {
-    if (!outcome) return std::unexpected(std::move(outcome.error()));
-    if constexpr (std::is_void_v<T>) {
-        return Json(nullptr);
-    } else {
-        return Json(std::move(*outcome));
-    }
-}
-
-Result set_app_language(const CommandRequest& request) {
+CommandResult set_app_language(const CommandRequest& request) {
     auto language = request.arguments.string("language");
     if (!language) return std::unexpected(language.error());
-    return answer(config::set_app_language(request.context.config_stores, *language));
+    return as_answer(config::set_app_language(request.context.config_stores, *language));
 }
 
-Result get_app_language(const CommandRequest& request) {
+CommandResult get_app_language(const CommandRequest& request) {
     return Json(config::get_app_language(request.context.config_stores));
 }
 
-Result read_text_file(const CommandRequest& request) {
+CommandResult read_text_file(const CommandRequest& request) {
     auto path = request.arguments.string("path");
     if (!path) return std::unexpected(path.error());
-    return answer(commands::read_text_file(*path));
+    return as_answer(commands::read_text_file(*path));
 }
 
-Result write_text_file(const CommandRequest& request) {
+CommandResult write_text_file(const CommandRequest& request) {
     auto path = request.arguments.string("path");
     if (!path) return std::unexpected(path.error());
     auto content = request.arguments.string("content");
     if (!content) return std::unexpected(content.error());
-    return answer(commands::write_text_file(*path, *content));
+    return as_answer(commands::write_text_file(*path, *content));
 }
 
 // Never answers: the process is ending, and nothing reaches the page any more.
-Result relaunch_app(const CommandRequest& request) {
+CommandResult relaunch_app(const CommandRequest& request) {
     commands::relaunch_app(request.context.shell, request.context.state.arguments,
                            request.context.state.ending);
     return platform::Json();
@@ -81,51 +69,51 @@ LocalApi local_api(const CommandContext& context) {
             .checks = context.backend_checks};
 }
 
-Result get_pending_authorizations(const CommandRequest& request) {
+CommandResult get_pending_authorizations(const CommandRequest& request) {
     return commands::get_pending_authorizations(local_api(request.context));
 }
 
-Result resolve_authorization(const CommandRequest& request) {
+CommandResult resolve_authorization(const CommandRequest& request) {
     auto client_id = request.arguments.string("clientId");
     if (!client_id) return std::unexpected(client_id.error());
     auto authorized = request.arguments.boolean("authorized");
     if (!authorized) return std::unexpected(authorized.error());
     auto remember = request.arguments.boolean("remember");
     if (!remember) return std::unexpected(remember.error());
-    return answer(commands::resolve_authorization(local_api(request.context), *client_id,
-                                                  *authorized, *remember));
+    return as_answer(commands::resolve_authorization(local_api(request.context), *client_id,
+                                                     *authorized, *remember));
 }
 
-Result get_api_access_config(const CommandRequest& request) {
+CommandResult get_api_access_config(const CommandRequest& request) {
     return commands::get_api_access_config(local_api(request.context));
 }
 
-Result set_api_access_mode(const CommandRequest& request) {
+CommandResult set_api_access_mode(const CommandRequest& request) {
     auto mode = request.arguments.string("mode");
     if (!mode) return std::unexpected(mode.error());
-    return answer(commands::set_api_access_mode(local_api(request.context), *mode));
+    return as_answer(commands::set_api_access_mode(local_api(request.context), *mode));
 }
 
-Result revoke_api_client(const CommandRequest& request) {
+CommandResult revoke_api_client(const CommandRequest& request) {
     auto client_id = request.arguments.string("clientId");
     if (!client_id) return std::unexpected(client_id.error());
-    return answer(commands::revoke_api_client(local_api(request.context), *client_id));
+    return as_answer(commands::revoke_api_client(local_api(request.context), *client_id));
 }
 
-Result is_dev_mode(const CommandRequest&) {
+CommandResult is_dev_mode(const CommandRequest&) {
     return Json(false);
 }
 
-Result app_version(const CommandRequest&) {
+CommandResult app_version(const CommandRequest&) {
     return Json(std::string(config::app_version));
 }
 
 // The page receives a copy; the token is never printed.
-Result get_security_token(const CommandRequest& request) {
+CommandResult get_security_token(const CommandRequest& request) {
     return Json(request.context.state.security_token.value());
 }
 
-Result list_known_editions(const CommandRequest& request) {
+CommandResult list_known_editions(const CommandRequest& request) {
     Json editions = Json::array();
     for (const auto& info : editions::list_known_editions(request.context.edition)) {
         editions.push_back(editions::to_json(info));
@@ -133,58 +121,58 @@ Result list_known_editions(const CommandRequest& request) {
     return editions;
 }
 
-Result switch_edition(const CommandRequest& request) {
+CommandResult switch_edition(const CommandRequest& request) {
     auto edition_id = request.arguments.string("editionId");
     if (!edition_id) return std::unexpected(edition_id.error());
     return editions::switch_edition(*edition_id);
 }
 
-Result current_edition_info(const CommandRequest& request) {
+CommandResult current_edition_info(const CommandRequest& request) {
     return editions::to_json(editions::current_edition_info(request.context.edition));
 }
 
-Result get_minimize_to_tray(const CommandRequest& request) {
+CommandResult get_minimize_to_tray(const CommandRequest& request) {
     return Json(config::get_minimize_to_tray(request.context.ui_state_file));
 }
 
-Result set_minimize_to_tray(const CommandRequest& request) {
+CommandResult set_minimize_to_tray(const CommandRequest& request) {
     auto enabled = request.arguments.boolean("enabled");
     if (!enabled) return std::unexpected(enabled.error());
-    return answer(config::set_minimize_to_tray(request.context.ui_state_file, *enabled));
+    return as_answer(config::set_minimize_to_tray(request.context.ui_state_file, *enabled));
 }
 
-Result get_close_behavior_asked(const CommandRequest& request) {
+CommandResult get_close_behavior_asked(const CommandRequest& request) {
     return Json(config::get_close_behavior_asked(request.context.ui_state_file));
 }
 
-Result set_close_behavior_asked(const CommandRequest& request) {
+CommandResult set_close_behavior_asked(const CommandRequest& request) {
     auto asked = request.arguments.boolean("asked");
     if (!asked) return std::unexpected(asked.error());
-    return answer(config::set_close_behavior_asked(request.context.ui_state_file, *asked));
+    return as_answer(config::set_close_behavior_asked(request.context.ui_state_file, *asked));
 }
 
-Result reset_close_behavior_asked(const CommandRequest& request) {
-    return answer(config::reset_close_behavior_asked(request.context.ui_state_file));
+CommandResult reset_close_behavior_asked(const CommandRequest& request) {
+    return as_answer(config::reset_close_behavior_asked(request.context.ui_state_file));
 }
 
-Result get_close_behavior(const CommandRequest& request) {
+CommandResult get_close_behavior(const CommandRequest& request) {
     return Json(config::get_close_behavior(request.context.ui_state_file));
 }
 
-Result set_close_behavior(const CommandRequest& request) {
+CommandResult set_close_behavior(const CommandRequest& request) {
     auto mode = request.arguments.string("mode");
     if (!mode) return std::unexpected(mode.error());
-    return answer(config::set_close_behavior(request.context.ui_state_file, *mode));
+    return as_answer(config::set_close_behavior(request.context.ui_state_file, *mode));
 }
 
-Result get_network_mode(const CommandRequest& request) {
+CommandResult get_network_mode(const CommandRequest& request) {
     return Json(config::get_network_mode(request.context.config_stores));
 }
 
-Result clear_local_cache(const CommandRequest& request) {
+CommandResult clear_local_cache(const CommandRequest& request) {
     // What the web engine keeps of the network goes too; the pages' own storage stays.
     request.context.shell.clear_web_caches();
-    return answer(config::clear_local_cache(request.context.edition.appdata_subdir));
+    return as_answer(config::clear_local_cache(request.context.edition.appdata_subdir));
 }
 
 // The one list of commands, in the product's order; a name missing here is "not found".
@@ -286,9 +274,9 @@ auto guarded(const TableRules& rules, std::string_view name, Work work)
     }
 }
 
-Result outcome_of(const TableRules& rules, const CommandRow& row, const CommandContext& context,
-                  const shell::CommandCall& call) {
-    Result outcome;
+CommandResult outcome_of(const TableRules& rules, const CommandRow& row,
+                         const CommandContext& context, const shell::CommandCall& call) {
+    CommandResult outcome;
     auto ran = guarded(rules, call.name, [&] {
         outcome = std::get<CommandBody>(row.body)(request_of(context, call));
     });
@@ -296,7 +284,7 @@ Result outcome_of(const TableRules& rules, const CommandRow& row, const CommandC
     return outcome;
 }
 
-void give(const shell::Reply& reply, const Result& outcome) {
+void give(const shell::Reply& reply, const CommandResult& outcome) {
     if (outcome) {
         reply.resolve(*outcome);
     } else {

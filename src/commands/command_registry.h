@@ -8,8 +8,10 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "commands/app_state.h"
@@ -63,14 +65,37 @@ struct CommandRequest {
     shell::DocumentId page_document = 0;
 };
 
+// The page's answer: a value, or an error text.
+using CommandResult = std::expected<platform::Json, std::string>;
+
+// An outcome as the page receives it; nothing to return reads as null.
+template <typename T>
+CommandResult as_answer(std::expected<T, std::string> outcome) {
+    if (!outcome) return std::unexpected(std::move(outcome.error()));
+    if constexpr (std::is_void_v<T>) {
+        return platform::Json(nullptr);
+    } else {
+        return platform::Json(std::move(*outcome));
+    }
+}
+
 // A body reads its arguments through `request.arguments` first, and returns at the first
 // failing one before doing anything; its value or error is the page's answer.
-using CommandBody = std::expected<platform::Json, std::string> (*)(const CommandRequest& request);
-// The same for Mode::later, whose answer is given through `reply`, exactly once, from any
-// thread. The request lasts only as long as the call: what the work needs later it copies.
+using CommandBody = CommandResult (*)(const CommandRequest& request);
+// The same for Mode::later, whose answer is given through `reply`, from any thread. The
+// request lasts only as long as the call: what the work needs later it copies.
 using LaterBody = void (*)(const CommandRequest& request, shell::Reply reply);
 
 struct CommandRow {
+    // A row whose body's value is the answer; Mode::later rows take a LaterBody instead (a
+    // table that mixes them up does not compile).
+    constexpr CommandRow(std::string_view name, Mode mode, CommandBody body)
+        : name(name), mode(mode), body(body) {
+        if (mode == Mode::later) throw std::logic_error("a Mode::later row takes a LaterBody");
+    }
+    constexpr CommandRow(std::string_view name, LaterBody body)
+        : name(name), mode(Mode::later), body(body) {}
+
     std::string_view name;
     Mode mode;
     // A LaterBody for Mode::later, a CommandBody for the others.

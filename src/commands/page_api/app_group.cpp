@@ -10,26 +10,25 @@ namespace ordovan::commands::page_api {
 namespace {
 
 using platform::Json;
-using Result = std::expected<Json, std::string>;
 
-Result get_name(const CommandRequest&) {
+CommandResult get_name(const CommandRequest&) {
     return Json(std::string(config::app_name));
 }
 
-Result get_version(const CommandRequest&) {
+CommandResult get_version(const CommandRequest&) {
     return Json(std::string(config::app_version));
 }
 
-Result get_shell_version(const CommandRequest& request) {
+CommandResult get_shell_version(const CommandRequest& request) {
     return Json(request.context.shell.runtime_version());
 }
 
-Result get_interface_version(const CommandRequest&) {
+CommandResult get_interface_version(const CommandRequest&) {
     return Json(std::string(interface_version));
 }
 
 // Only the shell's own pages (a notice) may start the backend again.
-Result restart_backend(const CommandRequest& request) {
+CommandResult restart_backend(const CommandRequest& request) {
     const bool own_page =
         request.page_origin.starts_with(fmt::format("{}://", shell::embedded_scheme));
     if (!own_page || !request.context.restart_backend) {

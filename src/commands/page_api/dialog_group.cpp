@@ -118,11 +118,11 @@ void message(const CommandRequest& request, shell::Reply reply) {
 }
 
 constexpr CommandRow rows[] = {
-    {"dialog.open", Mode::later, file<DialogRequest::Kind::open>},
-    {"dialog.save", Mode::later, file<DialogRequest::Kind::save>},
-    {"dialog.message", Mode::later, message<DialogRequest::Buttons::ok>},
-    {"dialog.ask", Mode::later, message<DialogRequest::Buttons::yes_no>},
-    {"dialog.confirm", Mode::later, message<DialogRequest::Buttons::ok_cancel>},
+    {"dialog.open", file<DialogRequest::Kind::open>},
+    {"dialog.save", file<DialogRequest::Kind::save>},
+    {"dialog.message", message<DialogRequest::Buttons::ok>},
+    {"dialog.ask", message<DialogRequest::Buttons::yes_no>},
+    {"dialog.confirm", message<DialogRequest::Buttons::ok_cancel>},
 };
 
 }  // namespace

@@ -6,10 +6,9 @@ namespace ordovan::commands::page_api {
 namespace {
 
 using platform::Json;
-using Result = std::expected<Json, std::string>;
 
 // Delivered to every window's listeners, the sender's own included.
-Result emit_to_all(const CommandRequest& request) {
+CommandResult emit_to_all(const CommandRequest& request) {
     auto name = request.arguments.string("event");
     if (!name) return std::unexpected(name.error());
     const Json& arguments = request.arguments.json();

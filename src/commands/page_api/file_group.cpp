@@ -27,9 +27,8 @@ namespace ordovan::commands::page_api {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::Json;
-using Result = std::expected<Json, std::string>;
 using platform::Arguments;
+using platform::Json;
 
 std::unexpected<std::string> failure(std::string_view verb, const fs::path& path,
                                      std::string_view reason) {
@@ -39,7 +38,7 @@ std::unexpected<std::string> failure(std::string_view verb, const fs::path& path
 
 // Runs a std::filesystem operation that reports through an error code.
 template <typename Operation>
-Result checked(std::string_view verb, const fs::path& path, Operation operation) {
+CommandResult checked(std::string_view verb, const fs::path& path, Operation operation) {
     std::error_code error;
     operation(error);
     if (error) return failure(verb, path, error.message());
@@ -53,13 +52,13 @@ std::expected<fs::path, std::string> path_argument(const Arguments& arguments,
     return platform::path_from_utf8(*text);
 }
 
-Result read_text_file(const fs::path& path) {
+CommandResult read_text_file(const fs::path& path) {
     auto text = platform::read_regular_utf8_file(path, platform::page_read_limit);
     if (!text) return failure("read", path, text.error());
     return Json(std::move(*text));
 }
 
-Result write_file(const fs::path& path, std::string_view contents) {
+CommandResult write_file(const fs::path& path, std::string_view contents) {
     auto written = platform::write_file_in_place(path, contents);
     if (!written) return failure("write", path, written.error());
     return Json(nullptr);
@@ -83,7 +82,7 @@ std::optional<Json> listed_entry(const fs::directory_entry& entry) {
     return item;
 }
 
-Result read_dir(const fs::path& path) {
+CommandResult read_dir(const fs::path& path) {
     std::error_code error;
     fs::directory_iterator entries(path, error);
     if (error) return failure("list", path, error.message());
@@ -96,12 +95,12 @@ Result read_dir(const fs::path& path) {
     return Json(std::move(listed));
 }
 
-Result copy_file(const fs::path& from, const fs::path& to) {
+CommandResult copy_file(const fs::path& from, const fs::path& to) {
     return checked("copy", from,
                    [&](std::error_code& error) { error = platform::copy_file_over(from, to); });
 }
 
-Result make_dir(const fs::path& path, bool recursive) {
+CommandResult make_dir(const fs::path& path, bool recursive) {
     return checked("create", path, [&](std::error_code& error) {
         if (recursive) {
             fs::create_directories(path, error);
@@ -111,7 +110,7 @@ Result make_dir(const fs::path& path, bool recursive) {
     });
 }
 
-Result remove_dir(const fs::path& path, bool recursive) {
+CommandResult remove_dir(const fs::path& path, bool recursive) {
     std::error_code error;
     if (!fs::is_directory(platform::link_status(path, error))) {
         return failure("remove", path, error ? error.message() : "not a folder");
@@ -128,7 +127,7 @@ Result remove_dir(const fs::path& path, bool recursive) {
     });
 }
 
-Result remove_file(const fs::path& path) {
+CommandResult remove_file(const fs::path& path) {
     std::error_code error;
     const fs::file_status status = platform::link_status(path, error);
     if (error) return failure("remove", path, error.message());
@@ -136,7 +135,7 @@ Result remove_file(const fs::path& path) {
     return checked("remove", path, [&](std::error_code& code) { fs::remove(path, code); });
 }
 
-Result rename(const fs::path& from, const fs::path& to) {
+CommandResult rename(const fs::path& from, const fs::path& to) {
     return checked("rename", from, [&](std::error_code& error) {
         // Said before trying: the Windows runtime tells a missing file as an input/output error.
         if (!fs::exists(platform::link_status(from, error)) && !error) {
@@ -147,7 +146,7 @@ Result rename(const fs::path& from, const fs::path& to) {
     });
 }
 
-Result exists(const fs::path& path) {
+CommandResult exists(const fs::path& path) {
     std::error_code error;
     const fs::file_status status = platform::link_status(path, error);
     if (error && error != std::errc::no_such_file_or_directory) {
@@ -157,15 +156,15 @@ Result exists(const fs::path& path) {
 }
 
 // The rows: each reads its paths, then does its work.
-template <Result (*operation)(const fs::path&)>
-Result with_path(const CommandRequest& request) {
+template <CommandResult (*operation)(const fs::path&)>
+CommandResult with_path(const CommandRequest& request) {
     auto path = path_argument(request.arguments, "path");
     if (!path) return std::unexpected(path.error());
     return operation(*path);
 }
 
-template <Result (*operation)(const fs::path&, const fs::path&)>
-Result with_two_paths(const CommandRequest& request) {
+template <CommandResult (*operation)(const fs::path&, const fs::path&)>
+CommandResult with_two_paths(const CommandRequest& request) {
     auto from = path_argument(request.arguments, "from");
     if (!from) return std::unexpected(from.error());
     auto to = path_argument(request.arguments, "to");
@@ -173,8 +172,8 @@ Result with_two_paths(const CommandRequest& request) {
     return operation(*from, *to);
 }
 
-template <Result (*operation)(const fs::path&, bool)>
-Result with_path_and_recursion(const CommandRequest& request) {
+template <CommandResult (*operation)(const fs::path&, bool)>
+CommandResult with_path_and_recursion(const CommandRequest& request) {
     auto path = path_argument(request.arguments, "path");
     if (!path) return std::unexpected(path.error());
     auto recursive = request.arguments.optional_boolean("recursive");
@@ -182,7 +181,7 @@ Result with_path_and_recursion(const CommandRequest& request) {
     return operation(*path, recursive->value_or(false));
 }
 
-Result write_base64(const CommandRequest& request) {
+CommandResult write_base64(const CommandRequest& request) {
     auto path = path_argument(request.arguments, "path");
     if (!path) return std::unexpected(path.error());
     auto data = request.arguments.string("data");
@@ -193,7 +192,7 @@ Result write_base64(const CommandRequest& request) {
     return write_file(*path, *bytes);
 }
 
-Result write_text(const CommandRequest& request) {
+CommandResult write_text(const CommandRequest& request) {
     auto path = path_argument(request.arguments, "path");
     if (!path) return std::unexpected(path.error());
     auto contents = request.arguments.string("contents");
@@ -204,7 +203,7 @@ Result write_text(const CommandRequest& request) {
 // Bytes go to the page by address: through the channel they would travel as text, copied
 // several times over on the way. The file's bytes wait in the hand-over for the calling
 // document, after room for its size was reserved there.
-Result hand_over_file(const CommandRequest& request) {
+CommandResult hand_over_file(const CommandRequest& request) {
     auto path = path_argument(request.arguments, "path");
     if (!path) return std::unexpected(path.error());
     shell::FileHandoff& handoff = *request.context.file_handoff;
@@ -291,7 +290,7 @@ constexpr CommandRow rows[] = {
     {"fs.readFile", Mode::task, hand_over_file},
     {"fs.readTextFile", Mode::task, with_path<read_text_file>},
     {"fs.writeFile", Mode::task, write_base64},
-    {"fs.writeFileFrom", Mode::later, write_from_blob},
+    {"fs.writeFileFrom", write_from_blob},
     {"fs.writeTextFile", Mode::task, write_text},
     {"fs.readDir", Mode::task, with_path<read_dir>},
     {"fs.copyFile", Mode::task, with_two_paths<copy_file>},

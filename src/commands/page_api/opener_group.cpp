@@ -6,9 +6,8 @@ namespace ordovan::commands::page_api {
 namespace {
 
 using platform::Json;
-using Result = std::expected<Json, std::string>;
 
-Result open_url(const CommandRequest& request) {
+CommandResult open_url(const CommandRequest& request) {
     auto url = request.arguments.string("url");
     if (!url) return std::unexpected(url.error());
     auto window = window_named(request, request.window_label);
