@@ -2,6 +2,7 @@
 // window, notification-area and menu handlers, and the compiled-in definition of the app.
 #pragma once
 
+#include <atomic>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -17,18 +18,26 @@
 
 namespace ordovan::shell {
 
-// The answer to one page command: a JSON value or an error text, given exactly once, from any
-// thread. An answer that is never given leaves the page's promise pending (relaunch does that).
+// The answer to one page command: a JSON value or an error text, from any thread. The first
+// answer given, by this reply or a copy of it, is the one sent; any later one is dropped. An
+// answer that is never given leaves the page's promise pending (relaunch does that).
 class Reply {
 public:
     using Sender = std::function<void(bool ok, std::string payload)>;
-    explicit Reply(Sender sender) : sender_(std::make_shared<Sender>(std::move(sender))) {}
+    explicit Reply(Sender sender) : state_(std::make_shared<State>(std::move(sender))) {}
 
     void resolve(const platform::Json& value) const;
     void reject(std::string_view error) const;
 
 private:
-    std::shared_ptr<Sender> sender_;
+    struct State {
+        explicit State(Sender sender) : sender(std::move(sender)) {}
+        Sender sender;
+        std::atomic<bool> answered = false;
+    };
+    void send(bool ok, std::string payload) const;
+
+    std::shared_ptr<State> state_;
 };
 
 // What a page calls: a command by its name (`invoke`), or a method of the page interface's

@@ -46,14 +46,19 @@ void Reply::resolve(const platform::Json& value) const {
     // Invalid UTF-8 in a value cannot reach the page as JSON; it becomes the error instead.
     auto text = platform::to_compact_json(value);
     if (text) {
-        (*sender_)(true, std::move(*text));
+        send(true, std::move(*text));
     } else {
-        (*sender_)(false, text.error());
+        send(false, text.error());
     }
 }
 
 void Reply::reject(std::string_view error) const {
-    (*sender_)(false, std::string(error));
+    send(false, std::string(error));
+}
+
+void Reply::send(bool ok, std::string payload) const {
+    if (state_->answered.exchange(true)) return;
+    state_->sender(ok, std::move(payload));
 }
 
 }  // namespace ordovan::shell

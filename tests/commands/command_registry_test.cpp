@@ -355,6 +355,12 @@ Result throws(const CommandRequest&) {
     throw std::runtime_error("disque plein");
 }
 
+// Answers at once, as a dialog closed straight away would, then fails.
+void answers_then_throws(const CommandRequest&, shell::Reply reply) {
+    reply.resolve(Json("saved"));
+    throw std::runtime_error("disque plein");
+}
+
 Result caller(const CommandRequest& request) {
     return Json(std::string(request.window_label));
 }
@@ -368,6 +374,7 @@ constexpr CommandRow stand_in_rows[] = {
     {"throws", Mode::immediate, throws},
     {"throws_task", Mode::task, throws},
     {"caller", Mode::immediate, caller},
+    {"answers_then_throws", answers_then_throws},
 };
 
 class StandInRegistry : public Registry {
@@ -498,6 +505,15 @@ TEST_F(StandInRegistry, BodyThatThrowsIsRejectedOnceWithItsText) {
         ASSERT_EQ(received.size(), 1u) << name;
         EXPECT_EQ(received[0].answer, rejected("disque plein")) << name;
     }
+}
+
+// The page gets the first answer only: a later failure of the same call is dropped.
+TEST_F(StandInRegistry, ABodyThatFailsAfterAnsweringIsAnsweredOnce) {
+    Answers answers;
+    send(answers, "answers_then_throws", "{}");
+    const auto received = answers.now();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].answer, resolved(R"("saved")"));
 }
 
 TEST_F(StandInRegistry, BodySeesTheCallingWindow) {
