@@ -52,11 +52,29 @@ bool frame_of_another_origin(const PageAddress& frame, const PageAddress& backen
     return frame.scheme != "about" && !frame.same_origin(backend);
 }
 
+namespace {
+
+// A host the engine reaches on this machine's loopback, whatever listens there: the names of
+// "localhost" (which the engine resolves itself, subdomains included), the whole 127.0.0.0/8,
+// the unspecified address and the IPv6 loopback, IPv4-mapped forms included.
+bool loopback_host(std::string_view host) {
+    if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
+    if (host.ends_with('.')) host.remove_suffix(1);
+    if (host == "localhost" || host.ends_with(".localhost")) return true;
+    if (host == "::1" || host == "0.0.0.0") return true;
+    if (host.starts_with("::ffff:")) {
+        host.remove_prefix(7);
+        if (host.starts_with("7f")) return true;
+    }
+    return host.starts_with("127.") &&
+           std::ranges::all_of(host, [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+}
+
+}  // namespace
+
 bool reaches_backend_port(const PageAddress& to, const PageAddress& backend) {
-    constexpr std::string_view loopback_names[] = {"127.0.0.1", "::1", "[::1]"};
     constexpr std::string_view schemes[] = {"http", "https", "ws", "wss"};
-    const bool loopback = to.host == backend.host ||
-                          std::ranges::find(loopback_names, to.host) != std::end(loopback_names);
+    const bool loopback = to.host == backend.host || loopback_host(to.host);
     return to.port == backend.port && loopback &&
            std::ranges::find(schemes, to.scheme) != std::end(schemes);
 }
