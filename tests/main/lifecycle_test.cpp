@@ -168,8 +168,11 @@ TEST_F(Closing, AnotherLaunchShowsTheSplashWhileUpThenTheMainWindow) {
 TEST_F(Closing, RestoreWithoutMainWindowDoesNothing) {
     RecordingShell empty;
     restore_main_window(empty);
-    main_window->fail_with = "gone";
-    restore_main_window(shell);  // failures are ignored
+    EXPECT_TRUE(empty.windows().empty());
+    // A step the window refuses does not stop the others.
+    main_window->refuse["unminimize"] = "gone";
+    restore_main_window(shell);
+    EXPECT_EQ(main_window->actions(), (std::vector<std::string>{"show", "focus"}));
 }
 
 TEST(WindowEvents, DiagnosticLinesForTheMainWindowOnly) {

@@ -138,11 +138,13 @@ TEST(Navigation, FramesOfAnotherOrigin) {
         address("http", "localhost", 8001, "http://localhost:8001/f"), backend));
     EXPECT_FALSE(frame_of_another_origin(address("about", "", 0, "about:blank"), backend));
     EXPECT_FALSE(frame_of_another_origin(address("about", "", 0, "about:srcdoc"), backend));
-    for (const char* text : {"http://127.0.0.1:8001/", "https://maps.example.org/",
-                             "data:text/html,x", "ordovan://app/index.html"}) {
-        const PageAddress other =
-            address(std::string(text).substr(0, std::string(text).find(':')), "other", 1, text);
-        EXPECT_TRUE(frame_of_another_origin(other, backend)) << text;
+    // Another name of the same port, another host, a document of no host, the shell's pages.
+    for (const PageAddress& other :
+         {address("http", "127.0.0.1", 8001, "http://127.0.0.1:8001/"),
+          address("https", "maps.example.org", 443, "https://maps.example.org/"),
+          address("data", "", 0, "data:text/html,x"),
+          address("ordovan", "app", 0, "ordovan://app/index.html")}) {
+        EXPECT_TRUE(frame_of_another_origin(other, backend)) << other.text;
     }
 }
 
