@@ -18,13 +18,9 @@ inline constexpr std::string_view app_identifier = "com.ordovan.app";
 inline constexpr std::string_view app_description =
     "Ordovan - Advanced Isotopic Analysis and Geographic Tracing";
 inline constexpr std::string_view app_organization = "Ordovan";
-inline constexpr std::array<std::string_view, 7> bundle_icons{
-    "icons/32x32.png",   "icons/128x128.png", "icons/128x128@2x.png", "icons/256x256.png",
-    "icons/512x512.png", "icons/icon.ico",    "icons/icon.png",
-};
-// Those of the bundle icons that the window system takes for a window: Windows its .ico (the
-// small and large sizes of every scale), X11 the sizes up to 128 pixels. Decoding the others
-// would only hold the first windows back.
+// Those of the program's icons that the window system takes for a window: Windows its .ico
+// (the small and large sizes of every scale), X11 the sizes up to 128 pixels. Decoding the
+// others would only hold the first windows back.
 #ifdef _WIN32
 inline constexpr std::array<std::string_view, 1> window_icons{"icons/icon.ico"};
 #else

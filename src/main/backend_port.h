@@ -12,9 +12,9 @@
 
 namespace ordovan::main {
 
-// Every holder of the port is the backend or one of its descendants; a port nobody holds passes
-// too (a request then fails on its own). Otherwise the text names the port and the first other
-// holder.
+// Some holder of the port is the backend or one of its descendants, and every other holder
+// listens on the IPv6 loopback alone (it is never contacted, and said once). Otherwise the text
+// names the port and the first other holder, or says that nobody listens there.
 std::expected<void, std::string> check_port_is_backends(int port, platform::ProcessId backend);
 
 // The backend recorded in the slot while it runs; a backend that has ended is no one.
