@@ -70,7 +70,9 @@ void choose_engine_environment(std::string_view localhost_address) {
 }
 
 bool expected_engine_message(std::string_view message) {
-    if (platform::environment_variable(x11_gl) != "none") return false;
+    // Chosen once, before the first message.
+    static const bool without_gl = platform::environment_variable(x11_gl) == "none";
+    if (!without_gl) return false;
     return message.starts_with("QXcbIntegration: Cannot create platform OpenGL context") ||
            message == "No suitable graphics backend found";
 }

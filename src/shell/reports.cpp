@@ -28,7 +28,7 @@ void handed_to_system(std::string_view window_label, std::string_view address,
                       const std::expected<void, std::string>& opened) {
     if (!opened) {
         platform::print_out("[Navigation] Adresse non ouverte depuis {} : {}", window_label,
-                            opened.error());
+                            platform::line_excerpt(opened.error()));
     } else {
         platform::print_out("[Navigation] Ouvert dans le navigateur du système : {}",
                             platform::line_excerpt(address));
@@ -43,8 +43,8 @@ void backend_requests_held(int port) {
 
 void call_refused(std::string_view name, std::string_view page_address,
                   std::string_view window_label) {
-    platform::print_err("[Security] Appel refuse : {} depuis {} ({})", name, page_address,
-                        window_label);
+    platform::print_err("[Security] Appel refuse : {} depuis {} ({})", platform::line_excerpt(name),
+                        platform::line_excerpt(page_address), window_label);
 }
 
 void reloaded_without_channel(std::string_view window_label) {

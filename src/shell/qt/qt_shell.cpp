@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWebEngineNewWindowRequest>
@@ -12,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "platform/memory.h"
 #include "shell/events.h"
@@ -353,13 +353,15 @@ int run_application(int argc, char** argv, AppDefinition definition) {
     QApplication::setQuitOnLastWindowClosed(false);
     int code = 0;
     {
-        const UiThread::Loop loop;
+        std::optional<UiThread::Loop> loop(std::in_place);
         QtShell shell(std::move(definition));
         if (auto started = shell.start(); !started) {
             report::start_failed(started.error());
             return 1;
         }
         code = QApplication::exec();
+        // From here on, nothing waits for the UI thread: the shell is taken down.
+        loop.reset();
     }
     // The shell's windows and profile are gone; the application's end stops the web engine,
     // which writes what is pending first.

@@ -74,10 +74,12 @@ private:
     AppDefinition definition_;
     PageAddress backend_address_;
     std::string backend_origin_;
-    WebProfile profile_;
-    BlobWrites blob_writes_;
-    WindowRegistry windows_;
+    // Before the profile, which outlives them: downloads it cancels as it goes report to the
+    // icon, and blob writes are its downloads.
     TrayIcon tray_;
+    BlobWrites blob_writes_;
+    WebProfile profile_;
+    WindowRegistry windows_;
     // A quit has started: the windows are going, nothing reaches pages any more.
     bool ending_ = false;
     bool starting_up_ = true;

@@ -1,13 +1,9 @@
 #include "shell/qt/qt_window.h"
 
 #include <QAction>
-#include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
-#include <QThread>
 #include <QWindow>
-
-#include <cmath>
 
 #include "shell/qt/blob_writes.h"
 #include "shell/qt/dialogs.h"

@@ -73,7 +73,6 @@ signals:
     // frames_of_other_origins() changed.
     void framesOfOtherOriginsChanged();
 
-public:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override;
 
@@ -92,8 +91,8 @@ private:
     bool loading_ = false;
     bool deferred_ = false;
     std::vector<QString> waiting_scripts_;
-    // The last address asked about and its answer: pages send many messages from one address.
     QUrl requested_url_;
+    // The last address asked about and its answer: pages send many messages from one address.
     mutable QUrl granted_url_;
     mutable bool granted_ = false;
     QWebChannel* channel_;

@@ -16,10 +16,8 @@ ShellWindow* WindowRegistry::find(std::string_view label) const {
 }
 
 std::shared_ptr<Window> WindowRegistry::wrapper_of(std::string_view label) const {
-    for (const auto& [window, wrapper] : windows_) {
-        if (!window.isNull() && window->label() == label) return wrapper;
-    }
-    return nullptr;
+    const ShellWindow* window = find(label);
+    return window != nullptr ? wrapper_of(window) : nullptr;
 }
 
 std::shared_ptr<Window> WindowRegistry::wrapper_of(const ShellWindow* window) const {
