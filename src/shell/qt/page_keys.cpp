@@ -6,7 +6,6 @@
 #include "shell/page_zoom.h"
 #include "shell/qt/key_bindings.h"
 #include "shell/qt/shell_window.h"
-#include "shell/qt/window_host.h"
 
 namespace ordovan::shell::qt {
 
@@ -17,8 +16,7 @@ constexpr int wheel_notch = 120;
 
 class PageKeys : public QObject {
 public:
-    PageKeys(ShellWindow& window, WindowHost& host)
-        : QObject(&window), window_(window), host_(host) {
+    explicit PageKeys(ShellWindow& window) : QObject(&window), window_(window) {
         bind_keys(window, PageKey::reload,
                   [&window] { window.page()->triggerAction(QWebEnginePage::Reload); });
         bind_keys(window, PageKey::zoom_in, [this] { zoom(ZoomStep::in); });
@@ -49,24 +47,20 @@ protected:
     }
 
 private:
+    // A step is within the bounds, which the web view always takes.
     void zoom(ZoomStep step) {
-        const std::shared_ptr<Window> window = host_.find_window(window_.label());
-        if (window == nullptr) return;
-        // A step is within the bounds, which the web view always takes, and the window is
-        // alive here: the change cannot fail.
-        (void)window->set_zoom(stepped_zoom(window_.view()->zoomFactor(), step));
+        window_.view()->setZoomFactor(stepped_zoom(window_.view()->zoomFactor(), step));
     }
 
     ShellWindow& window_;
-    WindowHost& host_;
     // Wheel rotation not turned into a step yet (high-resolution wheels send parts of a notch).
     int wheel_turned_ = 0;
 };
 
 }  // namespace
 
-void attach_page_keys(ShellWindow& window, WindowHost& host) {
-    new PageKeys(window, host);
+void attach_page_keys(ShellWindow& window) {
+    new PageKeys(window);
 }
 
 }  // namespace ordovan::shell::qt

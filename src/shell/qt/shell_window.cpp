@@ -276,7 +276,7 @@ ShellWindow::ShellWindow(WindowHost& host, const WindowSpec& spec)
     attach_full_screen(*this);
     attach_permissions(*page_, host.backend_origin());
     attach_context_menu(*this, attach_developer_tools(*this, host.definition().developer_tools));
-    attach_page_keys(*this, host);
+    attach_page_keys(*this);
 }
 
 // The menu bar, when there is one, comes on top of the web view's size.

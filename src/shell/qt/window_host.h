@@ -36,8 +36,6 @@ public:
     virtual bool granted_load_allowed(const std::string& window_label, std::string_view url) = 0;
     // A window of the shell, without the channel, for a page's new window.
     virtual void open_page_window(QWebEngineNewWindowRequest& request) = 0;
-    // The shell::Window handed out for the window with this label, or null.
-    virtual std::shared_ptr<Window> find_window(std::string_view label) = 0;
 
     virtual bool close_requested(ShellWindow& window) = 0;
     virtual void window_event(const std::string& label, WindowEvent event) = 0;
