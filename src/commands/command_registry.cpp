@@ -42,13 +42,13 @@ CommandResult get_app_language(const CommandRequest& request) {
 }
 
 CommandResult read_text_file(const CommandRequest& request) {
-    auto path = request.arguments.string("path");
+    auto path = request.arguments.path("path");
     if (!path) return std::unexpected(path.error());
     return as_answer(commands::read_text_file(*path));
 }
 
 CommandResult write_text_file(const CommandRequest& request) {
-    auto path = request.arguments.string("path");
+    auto path = request.arguments.path("path");
     if (!path) return std::unexpected(path.error());
     auto content = request.arguments.string("content");
     if (!content) return std::unexpected(content.error());

@@ -65,6 +65,14 @@ Read<std::string> to_string(const Json& value) {
     return value.get<std::string>();
 }
 
+Read<std::string> to_path(const Json& value) {
+    auto text = to_string(value);
+    if (text && text->find('\0') != std::string::npos) {
+        return std::unexpected(invalid_value(value, "a path without a NUL character"));
+    }
+    return text;
+}
+
 Read<bool> to_boolean(const Json& value) {
     if (!value.is_boolean()) return std::unexpected(invalid_type(value, "a boolean"));
     return value.get<bool>();
@@ -184,6 +192,10 @@ std::string describe_json_value(const Json& value) {
 
 std::expected<std::string, std::string> Arguments::string(std::string_view key) const {
     return read_required(command_, *arguments_, key, to_string);
+}
+
+std::expected<std::string, std::string> Arguments::path(std::string_view key) const {
+    return read_required(command_, *arguments_, key, to_path);
 }
 
 std::expected<bool, std::string> Arguments::boolean(std::string_view key) const {

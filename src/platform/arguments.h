@@ -39,6 +39,9 @@ public:
     const Json& json() const { return *arguments_; }
 
     std::expected<std::string, std::string> string(std::string_view key) const;
+    // A string that names a file (UTF-8), without the NUL character, which no system takes in a
+    // path: a path holding one would name a shorter one.
+    std::expected<std::string, std::string> path(std::string_view key) const;
     std::expected<bool, std::string> boolean(std::string_view key) const;
     // Any JSON number.
     std::expected<double, std::string> number(std::string_view key) const;

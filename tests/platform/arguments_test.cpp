@@ -74,6 +74,18 @@ TEST(ArgumentReader, String) {
           });
 }
 
+TEST(ArgumentReader, Path) {
+    check(std::mem_fn(&Arguments::path),
+          {
+              {R"({"k": "/home/été/a b.txt"})", R"(= "/home/été/a b.txt")"},
+              {R"({"k": "/tmp/target\u0000/other"})",
+               invalid(R"(invalid value: string "/tmp/target\u0000/other", expected a path )"
+                       "without a NUL character")},
+              {R"({})", missing},
+              {R"({"k": 5})", invalid("invalid type: integer `5`, expected a string")},
+          });
+}
+
 TEST(ArgumentReader, Boolean) {
     check(std::mem_fn(&Arguments::boolean),
           {

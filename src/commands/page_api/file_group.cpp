@@ -47,7 +47,7 @@ CommandResult checked(std::string_view verb, const fs::path& path, Operation ope
 
 std::expected<fs::path, std::string> path_argument(const Arguments& arguments,
                                                    std::string_view key) {
-    auto text = arguments.string(key);
+    auto text = arguments.path(key);
     if (!text) return std::unexpected(text.error());
     return platform::path_from_utf8(*text);
 }
