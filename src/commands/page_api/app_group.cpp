@@ -27,10 +27,11 @@ CommandResult get_interface_version(const CommandRequest&) {
     return Json(std::string(interface_version));
 }
 
-// Only the shell's own pages (a notice) may start the backend again.
+// Only the shell's own pages (a notice) may start the backend again: the embedded pages' host,
+// not the handed files'.
 CommandResult restart_backend(const CommandRequest& request) {
-    const bool own_page =
-        request.page_origin.starts_with(fmt::format("{}://", shell::embedded_scheme));
+    const bool own_page = request.page_origin.starts_with(
+        fmt::format("{}://{}:", shell::embedded_scheme, shell::embedded_pages_host));
     if (!own_page || !request.context.restart_backend) {
         return std::unexpected(
             std::string("app.restartBackend is offered to the shell's own pages only"));

@@ -278,6 +278,7 @@ TEST_F(PageInterface, TheAppGroupAndTheRestartOfTheBackend) {
     };
     EXPECT_EQ(call("app.restartBackend"), refused) << "the backend's own page";
     EXPECT_EQ(call("app.restartBackend", "{}", {.origin = "https://ordovan.example:443"}), refused);
+    EXPECT_EQ(call("app.restartBackend", "{}", {.origin = "ordovan://files:80"}), refused);
     EXPECT_EQ(restarts, 0);
     EXPECT_EQ(call("app.restartBackend", "{}", notice), resolved("null"));
     EXPECT_EQ(call("app.restartBackend", "{}", notice), rejected("already starting"));
