@@ -6,25 +6,19 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/paths.h"
+#include "shell/qt/qt_text.h"
 
 namespace ordovan::shell::qt {
 
-namespace {
-
-QString text_of(const std::filesystem::path& path) {
-    return QString::fromStdString(platform::path_to_utf8(path));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void BlobWrites::start(QWebEnginePage& page, std::string_view address,
                        const std::filesystem::path& file, std::uint64_t limit, Done done) {
-    const QString blob = QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()));
+    const QString blob = to_qstring(address);
     // Writes of pages that went before the engine asked are dropped.
     std::erase_if(pending_, [](const auto& entry) { return entry.second.page.isNull(); });
     pending_.emplace(blob, Pending{&page, file, limit, std::move(done)});
-    page.download(QUrl(blob), text_of(file.filename()));
+    page.download(QUrl(blob), path_text(file.filename()));
 }
 
 bool BlobWrites::take(QWebEngineDownloadRequest& request) {
@@ -39,8 +33,8 @@ bool BlobWrites::take(QWebEngineDownloadRequest& request) {
         pending->done(std::unexpected(BlobFailure{BlobFailure::Kind::too_large, {}}));
         return true;
     }
-    request.setDownloadDirectory(text_of(pending->file.parent_path()));
-    request.setDownloadFileName(text_of(pending->file.filename()));
+    request.setDownloadDirectory(path_text(pending->file.parent_path()));
+    request.setDownloadFileName(path_text(pending->file.filename()));
     connect(&request, &QWebEngineDownloadRequest::isFinishedChanged, this, [&request, pending] {
         // Once: what is taken out leaves nothing to run.
         if (!request.isFinished() || !pending->done) return;

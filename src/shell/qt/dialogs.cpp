@@ -4,13 +4,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "shell/qt/qt_text.h"
+
 namespace ordovan::shell::qt {
 
 namespace {
-
-QString text_of(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // "Images (*.png *.jpg)", as the file dialog takes a filter.
 QStringList name_filters(const std::vector<FileFilter>& filters) {
@@ -18,15 +16,16 @@ QStringList name_filters(const std::vector<FileFilter>& filters) {
     for (const FileFilter& filter : filters) {
         QStringList patterns;
         for (const std::string& extension : filter.extensions)
-            patterns << QStringLiteral("*.") + text_of(extension);
-        named << QStringLiteral("%1 (%2)").arg(text_of(filter.name), patterns.join(' '));
+            patterns << QStringLiteral("*.") + to_qstring(extension);
+        named << QStringLiteral("%1 (%2)").arg(to_qstring(filter.name), patterns.join(' '));
     }
     return named;
 }
 
 void show_file_dialog(QWidget& parent, const DialogRequest& request,
                       std::function<void(DialogAnswer)> done) {
-    auto* dialog = new QFileDialog(&parent, text_of(request.title), text_of(request.default_path));
+    auto* dialog =
+        new QFileDialog(&parent, to_qstring(request.title), to_qstring(request.default_path));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (!request.filters.empty()) dialog->setNameFilters(name_filters(request.filters));
     if (request.kind == DialogRequest::Kind::save) {
@@ -66,8 +65,8 @@ void show_message_box(QWidget& parent, const DialogRequest& request,
     QMessageBox::StandardButtons buttons = accept;
     if (request.buttons == DialogRequest::Buttons::yes_no) buttons |= QMessageBox::No;
     if (request.buttons == DialogRequest::Buttons::ok_cancel) buttons |= QMessageBox::Cancel;
-    auto* box = new QMessageBox(icon_of(request.level), text_of(request.title),
-                                text_of(request.message), buttons, &parent);
+    auto* box = new QMessageBox(icon_of(request.level), to_qstring(request.title),
+                                to_qstring(request.message), buttons, &parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QDialog::finished, box, [box, accept, done = std::move(done)](int) {
         done(DialogAnswer{.accepted = box->clickedButton() == box->button(accept)});

@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "shell/downloads/download.h"
 #include "shell/events.h"
+#include "shell/qt/qt_text.h"
 #include "shell/qt/shell_window.h"
 #include "shell/qt/system_opener.h"
 #include "shell/qt/tray_icon.h"
@@ -23,10 +24,6 @@ namespace {
 
 // Qt WebEngine writes into "<target>.download" and renames it to the target once complete.
 constexpr std::string_view engine_partial_suffix = ".download";
-
-QString path_text(const std::filesystem::path& path) {
-    return QString::fromStdString(platform::path_to_utf8(path));
-}
 
 std::filesystem::path download_folder() {
     return platform::path_from_utf8(

@@ -8,6 +8,7 @@
 #include "shell/qt/blob_writes.h"
 #include "shell/qt/dialogs.h"
 #include "shell/qt/physical_pixels.h"
+#include "shell/qt/qt_text.h"
 #include "shell/qt/system_opener.h"
 #include "shell/qt/ui_thread.h"
 #include "shell/refusals.h"
@@ -85,8 +86,7 @@ Done QtWindow::unminimize() {
 
 Done QtWindow::set_title(std::string_view title) {
     return with_window([&](ShellWindow& window) -> Done {
-        window.setWindowTitle(
-            QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+        window.setWindowTitle(to_qstring(title));
         return {};
     });
 }
@@ -158,8 +158,7 @@ Done QtWindow::open_with_system(std::string_view address, bool user_initiated) {
 Done QtWindow::emit_event(std::string_view event, const platform::Json& payload) {
     auto text = platform::to_compact_json(payload);
     if (!text) return std::unexpected(text.error());
-    auto deliver = [window = window_,
-                    name = QString::fromUtf8(event.data(), static_cast<qsizetype>(event.size())),
+    auto deliver = [window = window_, name = to_qstring(event),
                     json = QString::fromStdString(*text)] {
         if (!window.isNull()) window->page()->bridge()->deliver(name, json);
     };
@@ -176,16 +175,14 @@ Done QtWindow::emit_event(std::string_view event, const platform::Json& payload)
 
 Done QtWindow::eval(std::string_view script) {
     return with_window([&](ShellWindow& window) -> Done {
-        window.page()->run_script(
-            QString::fromUtf8(script.data(), static_cast<qsizetype>(script.size())));
+        window.page()->run_script(to_qstring(script));
         return {};
     });
 }
 
 Done QtWindow::load(std::string_view url) {
     return with_window([&](ShellWindow& window) -> Done {
-        window.page()->load_soon(
-            QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size()))));
+        window.page()->load_soon(QUrl(to_qstring(url)));
         return {};
     });
 }

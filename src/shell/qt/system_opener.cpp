@@ -5,9 +5,9 @@
 
 #include <thread>
 
-#include "platform/paths.h"
 #include "platform/process.h"
 #include "shell/opener.h"
+#include "shell/qt/qt_text.h"
 #include "shell/refusals.h"
 
 namespace ordovan::shell::qt {
@@ -41,15 +41,14 @@ std::expected<void, std::string> hand_over(const QUrl& url) {
 std::expected<void, std::string> open_with_system(std::string_view address, PageOpenings& openings,
                                                   bool user_initiated) {
     if (auto allowed = check_openable(address); !allowed) return allowed;
-    const QUrl url(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())),
-                   QUrl::StrictMode);
+    const QUrl url(to_qstring(address), QUrl::StrictMode);
     if (!url.isValid()) return std::unexpected(unparsable_refusal(address));
     if (auto allowed = openings.take(address, user_initiated); !allowed) return allowed;
     return hand_over(url);
 }
 
 std::expected<void, std::string> show_folder(const std::filesystem::path& folder) {
-    return hand_over(QUrl::fromLocalFile(QString::fromStdString(platform::path_to_utf8(folder))));
+    return hand_over(QUrl::fromLocalFile(path_text(folder)));
 }
 
 }  // namespace ordovan::shell::qt

@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QWebEngineProfile>
 
-#include "platform/paths.h"
 #include "shell/qt/backend_request_gate.h"
 #include "shell/qt/embedded_scheme.h"
+#include "shell/qt/qt_text.h"
 #include "shell/qt/spelling.h"
 #include "shell/web_profile_data.h"
 
@@ -48,7 +48,7 @@ std::unique_ptr<QWebEngineProfile> web_profile(const std::filesystem::path& fold
     } else {
         remove_kept_network_data(folder);
         profile = std::make_unique<QWebEngineProfile>(QStringLiteral("ordovan"));
-        const QString path = QString::fromStdString(platform::path_to_utf8(folder));
+        const QString path = path_text(folder);
         default_path = profile->persistentStoragePath();
         profile->setPersistentStoragePath(path);
         remove_default_profile_folder(default_path, path);
