@@ -82,7 +82,10 @@ int main(int argc, char** argv) {
     // Set-up hands the main window over; the probe acts once the backend is watched, which is
     // after the hand-over.
     attachments.fit_main_window = [&](shell::Shell& shell, shell::Window&) {
-        std::thread([&, main_window = shell.find_window(main::main_window_label)] {
+        // The first run's thread outlives main's locals (the process ends with the relaunch):
+        // what it uses after the start it holds itself.
+        std::thread([&application, records, relaunched, interface_url,
+                     main_window = shell.find_window(main::main_window_label)] {
             while (!application.supervising())
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             const std::string backend = backend_id(application.backend());
@@ -96,7 +99,7 @@ int main(int argc, char** argv) {
                 write_text(records / "second-backend.pid", backend);
                 run_in_the_interface(*main_window, interface_url,
                                      relay_script(records / "relay.json"),
-                                     [&] { return fs::exists(records / "relay.json"); });
+                                     [&records] { return fs::exists(records / "relay.json"); });
             }
         }).detach();
     };
