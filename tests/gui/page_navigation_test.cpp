@@ -2,10 +2,13 @@
 // browser, and the backend's pages open windows of the shell without the command channel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "gui/page_input.h"
 #include "gui/window_harness.h"
+#include "platform/diagnostics.h"
 #include "shell/qt/shell_window.h"
 
 namespace ordovan::testing {
@@ -123,11 +126,28 @@ TEST_F(PageNavigation, TheBackendsPagesOpenWindowsWithoutTheChannel) {
             ->toBool();
     }));
     EXPECT_EQ(evaluate("fenetre-1", QStringLiteral("window.opener === null"))->toBool(), true);
-    for (int more = 1; more < shell::page_openings_at_most + 3; ++more)
+    still_on_the_interface();
+}
+
+// Clicks that come faster than the budget allows open a few windows, not one each; the clicks
+// come back to back, well within the budget's period however slow the machine.
+TEST_F(PageNavigation, ClicksOpenAFewWindowsNotOneEach) {
+    ShellUnderTest app(page_url.toStdString());
+    ASSERT_TRUE(wait_for_page("main", page_url));
+    platform::CapturedLines lines;
+    constexpr int too_many = 3;
+    for (int clicks = 0; clicks < shell::page_openings_at_most + too_many; ++clicks)
         click("ours-blank");
-    wait_until([] { return false; }, 500ms);
-    EXPECT_NE(shell_window(fmt::format("fenetre-{}", shell::page_openings_at_most - 1)), nullptr);
-    EXPECT_EQ(shell_window(fmt::format("fenetre-{}", shell::page_openings_at_most)), nullptr);
+    const auto refused = [&lines] {
+        return std::ranges::count_if(lines.output(), [](const std::string& line) {
+            return line.starts_with("[Navigation] Nouvelle fenêtre refusée depuis main");
+        });
+    };
+    EXPECT_TRUE(wait_until([&] { return refused() == too_many; })) << refused();
+    EXPECT_TRUE(wait_until([] {
+        return shell_window(fmt::format("fenetre-{}", shell::page_openings_at_most)) != nullptr;
+    }));
+    EXPECT_EQ(shell_window(fmt::format("fenetre-{}", shell::page_openings_at_most + 1)), nullptr);
     still_on_the_interface();
 }
 
