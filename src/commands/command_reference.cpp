@@ -1,5 +1,7 @@
 #include "commands/command_reference.h"
 
+#include <algorithm>
+
 namespace ordovan::commands {
 
 namespace {
@@ -326,42 +328,42 @@ std::span<const CommandDoc> command_docs() {
     return docs();
 }
 
+namespace {
+
+// Each kind: its code in the page kit, its name in the reference, its type in TypeScript.
+struct KindWords {
+    ArgumentKind kind;
+    std::string_view code;
+    std::string_view name;
+    std::string_view type;
+};
+
+constexpr KindWords kind_words[] = {
+    {string, "string", "string", "string"},
+    {boolean, "boolean", "boolean", "boolean"},
+    {number, "number", "number", "number"},
+    {int32, "int32", "32-bit integer", "number"},
+    {uint64, "uint64", "non-negative integer", "number"},
+    {string_list, "string_list", "list of strings", "string[]"},
+    {geometry, "geometry", "[x, y, largeur, hauteur] of 32-bit integers", "Geometry"},
+};
+
+const KindWords& words_of(ArgumentKind kind) {
+    return *std::ranges::find(kind_words, kind, &KindWords::kind);
+}
+
+}  // namespace
+
+std::string_view kind_code(ArgumentKind kind) {
+    return words_of(kind).code;
+}
+
 std::string_view kind_name(ArgumentKind kind) {
-    switch (kind) {
-        case string:
-            return "string";
-        case boolean:
-            return "boolean";
-        case number:
-            return "number";
-        case int32:
-            return "32-bit integer";
-        case uint64:
-            return "non-negative integer";
-        case string_list:
-            return "list of strings";
-        case geometry:
-            return "[x, y, largeur, hauteur] of 32-bit integers";
-    }
-    return "";
+    return words_of(kind).name;
 }
 
 std::string_view kind_type(ArgumentKind kind) {
-    switch (kind) {
-        case string:
-            return "string";
-        case boolean:
-            return "boolean";
-        case number:
-        case int32:
-        case uint64:
-            return "number";
-        case string_list:
-            return "string[]";
-        case geometry:
-            return "Geometry";
-    }
-    return "";
+    return words_of(kind).type;
 }
 
 }  // namespace ordovan::commands

@@ -34,7 +34,8 @@ struct CommandDoc {
 
 std::span<const CommandDoc> command_docs();
 
-// How a kind is named in the reference, and in TypeScript.
+// How a kind is written in the page kit, named in the reference, and typed in TypeScript.
+std::string_view kind_code(ArgumentKind kind);
 std::string_view kind_name(ArgumentKind kind);
 std::string_view kind_type(ArgumentKind kind);
 

@@ -15,27 +15,6 @@ namespace {
 
 using platform::Json;
 
-std::string_view kind_code(commands::ArgumentKind kind) {
-    using enum commands::ArgumentKind;
-    switch (kind) {
-        case string:
-            return "string";
-        case boolean:
-            return "boolean";
-        case number:
-            return "number";
-        case int32:
-            return "int32";
-        case uint64:
-            return "uint64";
-        case string_list:
-            return "string_list";
-        case geometry:
-            return "geometry";
-    }
-    return "";
-}
-
 // The example as a JSON value; a table's typo fails the generation.
 std::expected<Json, std::string> example_of(std::string_view name, std::string_view text) {
     auto value = platform::parse_json_strict(text);
@@ -62,7 +41,7 @@ std::expected<std::string, std::string> page_kit_script(std::string template_tex
     for (const commands::CommandDoc& doc : commands::command_docs()) {
         Json list = Json::array();
         for (const commands::ArgumentDoc& argument : doc.arguments) {
-            list.push_back({argument.key, kind_code(argument.kind),
+            list.push_back({argument.key, commands::kind_code(argument.kind),
                             argument.presence == commands::Presence::required});
         }
         arguments[std::string(doc.name)] = std::move(list);
