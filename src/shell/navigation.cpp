@@ -48,8 +48,28 @@ NavigationVerdict judge_navigation(const NavigationRequest& request, const PageA
     return NavigationVerdict::cancel;
 }
 
+namespace {
+
+// An origin as the engine writes it ("http://localhost:8001"): without its scheme's default
+// port, an IPv6 host in brackets.
+std::string serialized_origin(const PageAddress& address) {
+    const std::string host =
+        address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
+    if (address.port == default_port(address.scheme)) {
+        return fmt::format("{}://{}", address.scheme, host);
+    }
+    return fmt::format("{}://{}:{}", address.scheme, host, address.port);
+}
+
+}  // namespace
+
 bool frame_of_another_origin(const PageAddress& frame, const PageAddress& backend) {
-    return frame.scheme != "about" && !frame.same_origin(backend);
+    if (frame.scheme == "about") return false;
+    // A blob's address holds the origin of the page that made it.
+    if (frame.scheme == "blob") {
+        return !frame.text.starts_with(fmt::format("blob:{}/", serialized_origin(backend)));
+    }
+    return !frame.same_origin(backend);
 }
 
 namespace {

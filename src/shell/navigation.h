@@ -65,7 +65,8 @@ enum class NewWindowVerdict {
 };
 
 // Whether a frame showing `frame` in a page of the backend's origin is of another origin: not
-// the backend's, nor a document that takes its parent's origin (about:blank, about:srcdoc).
+// the backend's, nor a document that takes its parent's origin (about:blank, about:srcdoc), nor
+// a blob the backend's page made (a "blob:" address has its maker's origin inside).
 bool frame_of_another_origin(const PageAddress& frame, const PageAddress& backend);
 
 // Whether a request to `to` would reach the port the backend answers on: the backend's origin,

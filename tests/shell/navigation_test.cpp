@@ -138,6 +138,13 @@ TEST(Navigation, FramesOfAnotherOrigin) {
         address("http", "localhost", 8001, "http://localhost:8001/f"), backend));
     EXPECT_FALSE(frame_of_another_origin(address("about", "", 0, "about:blank"), backend));
     EXPECT_FALSE(frame_of_another_origin(address("about", "", 0, "about:srcdoc"), backend));
+    // A blob the backend's page made (a preview of a report), and one another origin made.
+    EXPECT_FALSE(frame_of_another_origin(
+        address("blob", "", 0, "blob:http://localhost:8001/5f1c-a2"), backend));
+    EXPECT_TRUE(frame_of_another_origin(
+        address("blob", "", 0, "blob:https://maps.example.org/5f1c-a2"), backend));
+    EXPECT_TRUE(frame_of_another_origin(
+        address("blob", "", 0, "blob:http://localhost:80011/5f1c-a2"), backend));
     // Another name of the same port, another host, a document of no host, the shell's pages.
     for (const PageAddress& other :
          {address("http", "127.0.0.1", 8001, "http://127.0.0.1:8001/"),
