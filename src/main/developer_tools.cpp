@@ -7,34 +7,17 @@
 
 #include "platform/diagnostics.h"
 #include "platform/environment.h"
+#include "shell/engine_environment.h"
 
 namespace ordovan::main {
 
 namespace {
 
 constexpr std::string_view remote_debugging_variable = "QTWEBENGINE_REMOTE_DEBUGGING";
-constexpr std::string_view engine_switches_variable = "QTWEBENGINE_CHROMIUM_FLAGS";
 
 bool asked(const std::vector<std::string>& arguments, const std::optional<std::string>& variable) {
     return std::ranges::find(arguments, developer_tools_argument) != arguments.end() ||
            variable == "1";
-}
-
-// The switches as the engine reads them: split at spaces outside double quotes.
-std::vector<std::string> engine_switch_words(std::string_view switches) {
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false;
-    for (const char c : switches) {
-        if (c == '"') quoted = !quoted;
-        if (c == ' ' && !quoted) {
-            if (!word.empty()) words.push_back(std::exchange(word, {}));
-        } else {
-            word += c;
-        }
-    }
-    if (!word.empty()) words.push_back(word);
-    return words;
 }
 
 }  // namespace
@@ -45,7 +28,7 @@ bool is_remote_debugging_switch(std::string_view argument) {
 }
 
 std::string without_remote_debugging(std::string_view engine_switches) {
-    std::vector<std::string> kept = engine_switch_words(engine_switches);
+    std::vector<std::string> kept = shell::engine_switch_words(engine_switches);
     std::erase_if(kept, [](const std::string& word) { return is_remote_debugging_switch(word); });
     return fmt::format("{}", fmt::join(kept, " "));
 }
@@ -59,11 +42,11 @@ std::vector<std::string> refuse_remote_debugging(std::vector<std::string> argume
         if (is_remote_debugging_switch(argument)) refused.push_back(argument);
     }
     std::erase_if(arguments, [](const std::string& a) { return is_remote_debugging_switch(a); });
-    if (const auto switches = platform::environment_variable(engine_switches_variable)) {
+    if (const auto switches = platform::environment_variable(shell::engine_switches_variable)) {
         const std::string kept = without_remote_debugging(*switches);
         if (kept != *switches) {
-            refused.push_back(std::string(engine_switches_variable));
-            platform::set_for_this_process_only(engine_switches_variable, kept);
+            refused.push_back(std::string(shell::engine_switches_variable));
+            platform::set_for_this_process_only(shell::engine_switches_variable, kept);
         }
     }
     if (const auto address = platform::environment_variable(remote_debugging_variable);

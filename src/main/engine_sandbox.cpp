@@ -1,7 +1,6 @@
 #include "main/engine_sandbox.h"
 
 #include <algorithm>
-#include <ranges>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -9,6 +8,7 @@
 #include "platform/diagnostics.h"
 #include "platform/environment.h"
 #include "platform/user_namespaces.h"
+#include "shell/engine_environment.h"
 
 namespace ordovan::main {
 
@@ -17,10 +17,10 @@ namespace {
 // The engine's switches that turn off the sandbox, or its namespaces.
 constexpr std::string_view sandbox_off_switches[] = {"--no-sandbox", "--disable-namespace-sandbox"};
 
-// The engine splits its switches at spaces outside quotes; a switch may be quoted whole.
+// A switch may be quoted whole.
 bool has_sandbox_off_switch(std::string_view switches) {
-    for (const auto piece : std::views::split(switches, ' ')) {
-        std::string_view word(piece.begin(), piece.end());
+    for (const std::string& quoted : shell::engine_switch_words(switches)) {
+        std::string_view word = quoted;
         if (word.size() >= 2 && word.starts_with('"') && word.ends_with('"')) {
             word = word.substr(1, word.size() - 2);
         }

@@ -1,6 +1,7 @@
 #include "shell/engine_environment.h"
 
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -13,8 +14,6 @@ namespace ordovan::shell {
 
 namespace {
 
-// The engine takes its switches from this variable; the ones already there stay.
-constexpr std::string_view engine_switches = "QTWEBENGINE_CHROMIUM_FLAGS";
 // Which GL the X11 platform loads; "none" loads none.
 constexpr std::string_view x11_gl = "QT_XCB_GL_INTEGRATION";
 #ifdef __linux__
@@ -26,13 +25,29 @@ constexpr std::string_view mesa_s3tc = "force_s3tc_enable";
 #endif
 
 void add_engine_switch(const std::string& quoted_switch) {
-    std::string switches = platform::environment_variable(engine_switches).value_or("");
+    std::string switches = platform::environment_variable(engine_switches_variable).value_or("");
     if (switches.find(quoted_switch) != std::string::npos) return;
     if (!switches.empty()) switches += ' ';
-    platform::set_for_this_process_only(engine_switches, switches + quoted_switch);
+    platform::set_for_this_process_only(engine_switches_variable, switches + quoted_switch);
 }
 
 }  // namespace
+
+std::vector<std::string> engine_switch_words(std::string_view switches) {
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false;
+    for (const char c : switches) {
+        if (c == '"') quoted = !quoted;
+        if (c == ' ' && !quoted) {
+            if (!word.empty()) words.push_back(std::exchange(word, {}));
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
 
 bool composes_in_software() {
     static const bool software = !platform::environment_variable("QT_QUICK_BACKEND") &&
@@ -44,7 +59,7 @@ bool composes_in_software() {
 void choose_engine_environment(std::string_view localhost_address) {
     // Quoted whole: the engine splits the variable at spaces outside quotes.
     add_engine_switch(fmt::format("\"--host-resolver-rules=MAP localhost {}\"", localhost_address));
-    if (!platform::environment_variable(engine_switches)
+    if (!platform::environment_variable(engine_switches_variable)
              .value_or("")
              .contains("--num-raster-threads")) {
         add_engine_switch(

@@ -21,6 +21,8 @@ TEST(ReducedSandboxLine, OnlyWhenTheSystemRefusesAndNobodyTurnedItOff) {
         {"switch", {{}, "--foo --no-sandbox"}, true},
         {"quoted switch", {{}, "\"--disable-namespace-sandbox\" --foo"}, true},
         {"a switch that only looks alike", {{}, "--no-sandbox-for-real"}, false},
+        // Inside a quoted switch, as the engine reads it: part of that switch's value.
+        {"a word of a quoted switch", {{}, "\"--x=a --no-sandbox b\""}, false},
     };
     for (const Case& c : cases) {
         for (const bool refused : {false, true}) {
