@@ -13,16 +13,14 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/environment.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 
 // One node of the tree: the bus of its application and its path there.
@@ -51,20 +49,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-bool eventually(const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
-}
-
-std::string contents_of(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // What a screen reader reads of one node.
 struct Node {
@@ -212,8 +196,8 @@ TEST(ScreenReader, ReadsTheInterfaceTheWindowsAndTheFindBar) {
     ASSERT_TRUE(program.has_value()) << program.error();
     const fs::path boot_log = platform::local_app_data_dir().value() / "Ordovan/logs/boot.log";
     ASSERT_TRUE(eventually([&] {
-        return contents_of(boot_log).contains("fastapi_thread: main_window_shown");
-    })) << contents_of(output);
+        return read_file_if_any(boot_log).contains("fastapi_thread: main_window_shown");
+    })) << read_file_if_any(output);
 
     std::optional<Node> shell;
     ASSERT_TRUE(eventually([&] {
@@ -271,7 +255,7 @@ TEST(ScreenReader, ReadsTheInterfaceTheWindowsAndTheFindBar) {
             std::string seen;
             for (const Node& window : windows)
                 seen += window.role + "|" + window.name + "|" + window.description + "\n";
-            return seen + contents_of(output);
+            return seen + read_file_if_any(output);
         }();
 
     (void)platform::kill_process_tree(program->id());

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -37,11 +36,6 @@ namespace fs = std::filesystem;
 const QString placeholder_url = QStringLiteral("ordovan://app/index.html");
 const QString interface_url = QStringLiteral("http://localhost:8001/");
 
-std::string contents_of(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 fs::path boot_log_file() {
     return platform::local_app_data_dir().value() / "Ordovan" / "logs" / "boot.log";
 }
@@ -61,11 +55,11 @@ main::SetupAttachments with_backend() {
     auto failure = ::testing::AssertionFailure() << "not printed once: " << line << "\nprinted:\n";
     for (const std::string& printed : lines.output())
         failure << printed << "\n";
-    return failure << "boot trace:\n" << contents_of(boot_log_file());
+    return failure << "boot trace:\n" << read_file_if_any(boot_log_file());
 }
 
 bool handed_over() {
-    return contents_of(boot_log_file()).find("fastapi_thread: main_window_shown") !=
+    return read_file_if_any(boot_log_file()).find("fastapi_thread: main_window_shown") !=
            std::string::npos;
 }
 
@@ -78,7 +72,7 @@ std::optional<platform::ProcessId> backend_id(ShellUnderTest& app) {
 
 TEST(BackendHandOver, SplashThenTheInterfaceInTheMainWindow) {
     ShellUnderTest app(placeholder_url.toStdString(), /*main_visible=*/false, with_backend());
-    ASSERT_TRUE(wait_until(handed_over, 60s)) << contents_of(boot_log_file());
+    ASSERT_TRUE(wait_until(handed_over, 60s)) << read_file_if_any(boot_log_file());
     ASSERT_TRUE(wait_for_page("main", interface_url));
     EXPECT_TRUE(shell_window("main")->isVisible());
     EXPECT_TRUE(wait_until([] { return shell_window("splashscreen") == nullptr; }, 10s));
@@ -87,7 +81,7 @@ TEST(BackendHandOver, SplashThenTheInterfaceInTheMainWindow) {
     wait_until([] { return false; }, 1500ms);  // let the interface paint
     screenshot("demo-interface");
 
-    const std::string trace = contents_of(boot_log_file());
+    const std::string trace = read_file_if_any(boot_log_file());
     std::size_t at = 0;
     for (const char* step :
          {"fastapi_thread: enter", "fastapi_thread: before_integrity_resolution",
@@ -113,7 +107,7 @@ std::set<std::string> environment_names() {
 TEST(BackendHandOver, TheEngineStartingAddsNoVariable) {
     const std::set<std::string> before = environment_names();
     ShellUnderTest app(placeholder_url.toStdString(), false, with_backend());
-    ASSERT_TRUE(wait_until(handed_over, 60s)) << contents_of(boot_log_file());
+    ASSERT_TRUE(wait_until(handed_over, 60s)) << read_file_if_any(boot_log_file());
     ASSERT_TRUE(wait_for_page("main", interface_url));
     std::vector<std::string> added;
     std::ranges::set_difference(environment_names(), before, std::back_inserter(added));
@@ -147,7 +141,7 @@ TEST(BackendHandOver, BackendThatNeverAnswersReady) {
         const std::string failure =
             "Erreur au démarrage du serveur: Le serveur n'a pas pu démarrer dans le temps imparti";
         ASSERT_TRUE(printed_once(lines, failure, 150s));
-        const std::string trace = contents_of(boot_log_file());
+        const std::string trace = read_file_if_any(boot_log_file());
         for (int attempt = 4; attempt <= 40; attempt += 4) {
             EXPECT_NE(trace.find("wait_for_server: still_waiting attempt=" +
                                  std::to_string(attempt) + "\r\n"),
@@ -171,7 +165,7 @@ TEST(BackendHandOver, BackendThatEndsAtStartStopsTheWaitAtOnce) {
         "Erreur au démarrage du serveur: Le serveur s'est arrêté pendant "
         "son démarrage (code de sortie 3)";
     ASSERT_TRUE(printed_once(lines, failure, 60s));
-    const std::string trace = contents_of(boot_log_file());
+    const std::string trace = read_file_if_any(boot_log_file());
     EXPECT_NE(trace.find("wait_for_server: backend_exited attempt="), std::string::npos) << trace;
     EXPECT_EQ(trace.find("still_waiting"), std::string::npos) << trace;
     EXPECT_FALSE(backend_id(app).has_value());
@@ -193,8 +187,8 @@ TEST(BackendHandOver, LeftoverBackendOfOursIsReplaced) {
     ASSERT_TRUE(wait_until([] { return !platform::loopback_port_holders(8001).value().empty(); }));
 
     ShellUnderTest app(placeholder_url.toStdString(), false, with_backend());
-    ASSERT_TRUE(wait_until(handed_over, 60s)) << contents_of(boot_log_file());
-    EXPECT_NE(contents_of(boot_log_file()).find("fastapi_thread: leftover_backend_stopped"),
+    ASSERT_TRUE(wait_until(handed_over, 60s)) << read_file_if_any(boot_log_file());
+    EXPECT_NE(read_file_if_any(boot_log_file()).find("fastapi_thread: leftover_backend_stopped"),
               std::string::npos);
     EXPECT_EQ(stale->wait(), 128 + SIGKILL);
     ASSERT_TRUE(wait_for_page("main", interface_url));
@@ -245,7 +239,7 @@ TEST(BackendHandOver, LocalApiClientsManagedFromTheInterface) {
 TEST(BackendRestarts, ABackendThatEndsByItselfIsStartedAgain) {
     platform::CapturedLines lines;
     ShellUnderTest app(placeholder_url.toStdString(), /*main_visible=*/false, with_backend());
-    ASSERT_TRUE(wait_until(handed_over, 60s)) << contents_of(boot_log_file());
+    ASSERT_TRUE(wait_until(handed_over, 60s)) << read_file_if_any(boot_log_file());
     ASSERT_TRUE(wait_for_page("main", interface_url));
     const auto first = backend_id(app);
     ASSERT_TRUE(first.has_value());
@@ -290,7 +284,7 @@ TEST(BackendRestarts, ABackendThatKeepsEndingIsGivenUpOn) {
     ScopedEnvironment environment;
     environment.set("ORDOVAN_DEMO_EXIT_AFTER_MS", std::string("2500"));
     ShellUnderTest app(placeholder_url.toStdString(), /*main_visible=*/false, with_backend());
-    ASSERT_TRUE(wait_until(handed_over, 60s)) << contents_of(boot_log_file());
+    ASSERT_TRUE(wait_until(handed_over, 60s)) << read_file_if_any(boot_log_file());
     ASSERT_TRUE(printed_once(
         lines, "[FastAPI] Le backend s'arrête sans cesse : il n'est plus redémarré", 90s));
     for (int restart = 1; restart <= 3; ++restart) {
@@ -388,7 +382,7 @@ TEST(DeathProbe, HoldsTheBackendAndAToolRun) {
     }).detach();
     ASSERT_TRUE(wait_until([&] { return fs::exists(work / "attente.pid"); }, 60s));
     write_file(fs::path(*file + ".partial"),
-               std::to_string(*backend_id(app)) + " " + contents_of(work / "attente.pid"));
+               std::to_string(*backend_id(app)) + " " + read_file_if_any(work / "attente.pid"));
     fs::rename(*file + ".partial", *file);
     wait_until([] { return false; }, 600s);
 }
@@ -402,7 +396,7 @@ TEST(DeathLink, KillingTheShellEndsItsBackendAndItsToolRun) {
          .output = platform::OutputMode::discard});
     ASSERT_TRUE(probe.has_value()) << probe.error();
     ASSERT_TRUE(wait_until([&] { return fs::exists(dir / "ids"); }, 120s));
-    std::istringstream ids(contents_of(dir / "ids"));
+    std::istringstream ids(read_file_if_any(dir / "ids"));
     platform::ProcessId backend = 0;
     platform::ProcessId tool = 0;
     platform::ProcessId helper = 0;
@@ -444,7 +438,7 @@ ProbeRun run_probe(const char* test) {
          .output = platform::OutputMode::capture});
     EXPECT_TRUE(probe.has_value());
     auto output = probe->wait_with_output();
-    return {output->exit_code, output->standard_output, contents_of(dir / "probe")};
+    return {output->exit_code, output->standard_output, read_file_if_any(dir / "probe")};
 }
 
 TEST(Quitting, ClosingUnderQuitterStopsTheBackendAndEndsWithZero) {

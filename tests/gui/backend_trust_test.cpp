@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -33,11 +32,6 @@ namespace ordovan::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contents_of(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 fs::path boot_log_file() {
     return platform::local_app_data_dir().value() / "Ordovan" / "logs" / "boot.log";
@@ -124,8 +118,9 @@ ProgramRun run_program(std::vector<std::pair<std::string, std::string>> environm
     bool meanwhile_done = meanwhile_line.empty();
     const bool settled = wait_until(
         [&] {
-            const std::string trace = contents_of(boot_log_file());
-            if (!meanwhile_done && contents_of(output).find(meanwhile_line) != std::string::npos) {
+            const std::string trace = read_file_if_any(boot_log_file());
+            if (!meanwhile_done &&
+                read_file_if_any(output).find(meanwhile_line) != std::string::npos) {
                 meanwhile();
                 meanwhile_done = true;
             }
@@ -142,8 +137,8 @@ ProgramRun run_program(std::vector<std::pair<std::string, std::string>> environm
     screenshot("hostile-port-" + std::to_string(::getpid()));
     EXPECT_TRUE(platform::kill_process_tree(program->id()).has_value());
     EXPECT_TRUE(program->wait().has_value());
-    EXPECT_TRUE(settled) << contents_of(output);
-    return {contents_of(output), contents_of(boot_log_file())};
+    EXPECT_TRUE(settled) << read_file_if_any(output);
+    return {read_file_if_any(output), read_file_if_any(boot_log_file())};
 }
 
 std::string this_program_holds_port() {
@@ -232,7 +227,7 @@ TEST(HostilePort, AStrangerOnThePortLaterGetsNoPageWithTheChannel) {
     const QString interface = QStringLiteral("http://localhost:8001/");
     ASSERT_TRUE(wait_until(
         [] {
-            return contents_of(boot_log_file()).find("fastapi_thread: main_window_shown") !=
+            return read_file_if_any(boot_log_file()).find("fastapi_thread: main_window_shown") !=
                    std::string::npos;
         },
         60s));

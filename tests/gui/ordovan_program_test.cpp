@@ -10,7 +10,6 @@
 #include <future>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 #include "commands/security_token.h"
 #include "gui/window_harness.h"
@@ -27,11 +26,6 @@ namespace fs = std::filesystem;
 
 fs::path boot_log_file(std::string_view appdata_subdir = "Ordovan") {
     return platform::local_app_data_dir().value() / appdata_subdir / "logs" / "boot.log";
-}
-
-std::string contents_of(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Starts the program as a user does, its output and error going to `output`.
@@ -52,7 +46,7 @@ std::optional<platform::Process> start_program(
 bool settled(std::string_view appdata_subdir) {
     return wait_until(
         [&] {
-            const std::string trace = contents_of(boot_log_file(appdata_subdir));
+            const std::string trace = read_file_if_any(boot_log_file(appdata_subdir));
             // A backend that cannot start fails before set-up is done.
             return trace.find("fastapi_thread: main_window_shown") != std::string::npos ||
                    (trace.find("fastapi_thread: spawn_failed") != std::string::npos &&
@@ -73,8 +67,8 @@ std::string run_program_once(const fs::path& program = ORDOVAN_PROGRAM,
     // to the program's life and ends with it.
     EXPECT_TRUE(platform::kill_process_tree(started->id()).has_value());
     EXPECT_TRUE(started->wait().has_value());
-    EXPECT_TRUE(done) << contents_of(output);
-    return contents_of(output);
+    EXPECT_TRUE(done) << read_file_if_any(output);
+    return read_file_if_any(output);
 }
 
 TEST(OrdovanProgram, EditionBesideTheProgramDecidesSplashAndFolders) {
@@ -99,11 +93,11 @@ TEST(OrdovanProgram, EditionBesideTheProgramDecidesSplashAndFolders) {
 
 TEST(OrdovanProgram, EachStartEmptiesTheBootTrace) {
     run_program_once();
-    const std::string first = contents_of(boot_log_file());
+    const std::string first = read_file_if_any(boot_log_file());
     // What an earlier run left, minus its last steps (so the wait above sees this run's own).
     write_file(boot_log_file(), first.substr(0, first.find("fastapi_thread: enter")));
     run_program_once();
-    const std::string second = contents_of(boot_log_file());
+    const std::string second = read_file_if_any(boot_log_file());
 
     for (const std::string& trace : {first, second}) {
         EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\[ +\d+ ms\] boot_trace_init\r\n)"))
@@ -124,7 +118,7 @@ std::string listening_backends_token() {
     const auto holders = platform::loopback_port_holders(8001);
     if (!holders || holders->empty() || !holders->front().id) return {};
     std::istringstream environment(
-        contents_of(fs::path("/proc") / std::to_string(*holders->front().id) / "environ"));
+        read_file_if_any(fs::path("/proc") / std::to_string(*holders->front().id) / "environ"));
     constexpr std::string_view variable = "ORDOVAN_SECURITY_TOKEN=";
     for (std::string entry; std::getline(environment, entry, '\0');) {
         if (entry.starts_with(variable)) return entry.substr(variable.size());
@@ -165,7 +159,7 @@ TEST(OrdovanProgram, LogsHoldTheRunWithDatesNeverTheTokenAndAreTheUsersAlone) {
                                   // One of Qt's own messages, at every start.
                                   {"QT_LOGGING_RULES", "qt.webenginecontext.info=true"}});
     ASSERT_TRUE(program);
-    ASSERT_TRUE(settled("Ordovan")) << contents_of(output_file);
+    ASSERT_TRUE(settled("Ordovan")) << read_file_if_any(output_file);
     const std::string token = listening_backends_token();
     // The quit a system asks for: the last lines of the run are written before it ends.
     ASSERT_EQ(::kill(static_cast<pid_t>(program->id()), SIGTERM), 0);
@@ -173,9 +167,9 @@ TEST(OrdovanProgram, LogsHoldTheRunWithDatesNeverTheTokenAndAreTheUsersAlone) {
     ASSERT_EQ(ended.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(ended.get(), 0);
 
-    const std::string output = contents_of(output_file);
-    const std::string shell_log = contents_of(data / "logs" / "ordovan.log");
-    const std::string backend_log = contents_of(data / "logs" / "backend.log");
+    const std::string output = read_file_if_any(output_file);
+    const std::string shell_log = read_file_if_any(data / "logs" / "ordovan.log");
+    const std::string backend_log = read_file_if_any(data / "logs" / "backend.log");
     ASSERT_EQ(token.size(), commands::security_token_length);
     for (const std::string* text : {&output, &shell_log, &backend_log}) {
         EXPECT_EQ(text->find(token), std::string::npos) << *text;
@@ -253,7 +247,7 @@ TEST(TokenProbe, TwoRunsHaveTwoTokens) {
         auto output = probe->wait_with_output();
         ASSERT_TRUE(output.has_value());
         ASSERT_EQ(output->exit_code, 0) << output->standard_output;
-        tokens.push_back(contents_of(dir / name));
+        tokens.push_back(read_file_if_any(dir / name));
         EXPECT_EQ(output->standard_output.find(tokens.back()), std::string::npos);
         EXPECT_EQ(output->standard_error.find(tokens.back()), std::string::npos);
     }

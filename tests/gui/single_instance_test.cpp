@@ -10,15 +10,14 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "config/ui_state.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 
 namespace ordovan::testing {
@@ -34,25 +33,11 @@ fs::path user_folder() {
     return platform::local_app_data_dir().value() / "Ordovan";
 }
 
-std::string contents_of(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool eventually(const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
 // The program with its output in a file of `dir`.
 struct Launch {
     platform::Process process;
     fs::path output;
-    std::string printed() const { return contents_of(output); }
+    std::string printed() const { return read_file_if_any(output); }
 };
 
 Launch launch(const fs::path& dir, const std::string& name) {
@@ -68,7 +53,7 @@ Launch launch(const fs::path& dir, const std::string& name) {
 // the two can come in either order, and nothing of the start-up is traced after both.
 bool handed_over_to_its_page() {
     return eventually([] {
-        const std::string trace = contents_of(user_folder() / "logs" / "boot.log");
+        const std::string trace = read_file_if_any(user_folder() / "logs" / "boot.log");
         return trace.contains("fastapi_thread: main_window_shown") &&
                trace.contains("shell: first_page_loaded label=main");
     });
@@ -117,7 +102,7 @@ int running_backends() {
         std::error_code link_error;
         const fs::path exe = fs::read_symlink(entry->path() / "exe", link_error);
         if (link_error || !exe.filename().string().starts_with("ordovan_backend")) continue;
-        const std::string environment = contents_of(entry->path() / "environ");
+        const std::string environment = read_file_if_any(entry->path() / "environ");
         if (environment.find(world + '\0') != std::string::npos) ++count;
     }
     return count;
@@ -156,8 +141,8 @@ void request_close(const std::string& window) {
 void expect_handed_over(Launch& later, const std::string& boot_trace, const std::string& config) {
     EXPECT_EQ(later.process.wait().value_or(-1), 0);
     EXPECT_EQ(later.printed(), handed_over);
-    EXPECT_EQ(contents_of(user_folder() / "logs" / "boot.log"), boot_trace);
-    EXPECT_EQ(contents_of(user_folder() / "config.json"), config);
+    EXPECT_EQ(read_file_if_any(user_folder() / "logs" / "boot.log"), boot_trace);
+    EXPECT_EQ(read_file_if_any(user_folder() / "config.json"), config);
     EXPECT_EQ(running_backends(), 1);
 }
 
@@ -165,8 +150,8 @@ TEST(SingleInstance, SecondLaunchBringsBackTheVisibleMainWindow) {
     TempDir dir;
     Launch first = launch(dir.path(), "first");
     ASSERT_TRUE(handed_over_to_its_page()) << first.printed();
-    const std::string boot_trace = contents_of(user_folder() / "logs" / "boot.log");
-    const std::string config = contents_of(user_folder() / "config.json");
+    const std::string boot_trace = read_file_if_any(user_folder() / "logs" / "boot.log");
+    const std::string config = read_file_if_any(user_folder() / "config.json");
 
     Launch second = launch(dir.path(), "second");
     expect_handed_over(second, boot_trace, config);
@@ -198,8 +183,8 @@ TEST(SingleInstance, SecondLaunchShowsTheMainWindowHiddenInTheNotificationArea) 
         },
         30s))
         << first.printed();
-    const std::string boot_trace = contents_of(user_folder() / "logs" / "boot.log");
-    const std::string config = contents_of(user_folder() / "config.json");
+    const std::string boot_trace = read_file_if_any(user_folder() / "logs" / "boot.log");
+    const std::string config = read_file_if_any(user_folder() / "config.json");
 
     Launch second = launch(dir.path(), "second");
     expect_handed_over(second, boot_trace, config);
@@ -260,8 +245,8 @@ TEST(SingleInstance, SilentConnectionsAreDroppedAndShutOutNoLaterLaunch) {
         EXPECT_TRUE(alone.closed_by_the_shell(opened + 3s));
     }
 
-    const std::string boot_trace = contents_of(user_folder() / "logs" / "boot.log");
-    const std::string config = contents_of(user_folder() / "config.json");
+    const std::string boot_trace = read_file_if_any(user_folder() / "logs" / "boot.log");
+    const std::string config = read_file_if_any(user_folder() / "config.json");
     std::vector<std::unique_ptr<SilentConnection>> crowd;
     for (int i = 0; i < 32; ++i) {
         crowd.push_back(std::make_unique<SilentConnection>());

@@ -48,15 +48,6 @@ LaunchTimings fast_timings() {
     return timings;
 }
 
-// The events a recording window received, as "name:payload".
-std::vector<std::string> events_of(const testing::RecordingWindow& window) {
-    std::vector<std::string> events;
-    for (const std::string& action : window.actions()) {
-        if (action.starts_with("emit:")) events.push_back(action.substr(5));
-    }
-    return events;
-}
-
 TEST(ReadyReply, OnlyStatus200WithReadyTrue) {
     struct Case {
         int status;
@@ -176,7 +167,7 @@ TEST_F(Launcher, NeverReadyGivesUpAfterEveryAttempt) {
     ASSERT_FALSE(ready.has_value());
     EXPECT_EQ(ready.error(), "Le serveur n'a pas pu démarrer dans le temps imparti");
     EXPECT_EQ(ready_polls(server), 40u);
-    const auto events = events_of(*splash);
+    const auto events = splash->events();
     ASSERT_EQ(events.size(), 40u);
     EXPECT_EQ(events.front(), R"x(loading-status:"Démarrage du serveur... (1/40)")x");
     EXPECT_EQ(events.back(), R"x(loading-status:"Démarrage du serveur... (40/40)")x");
@@ -237,7 +228,7 @@ TEST_F(Launcher, ReadyAtTheThirdAttempt) {
     auto splash = window("splashscreen");
     record_running_backend();
     ASSERT_TRUE(wait_for_server(settings, *splash, slot).has_value());
-    EXPECT_EQ(events_of(*splash).size(), 3u);
+    EXPECT_EQ(splash->events().size(), 3u);
 }
 
 TEST_F(Launcher, RefusedConnectionsCountAsNotReady) {
@@ -267,7 +258,7 @@ TEST_F(Launcher, APortOpenedDuringThePauseIsAskedAtOnce) {
     opening.join();
 
     ASSERT_TRUE(ready.has_value()) << ready.error();
-    EXPECT_EQ(events_of(*splash),
+    EXPECT_EQ(splash->events(),
               std::vector<std::string>{R"x(loading-status:"Démarrage du serveur... (1/40)")x"});
 }
 
@@ -302,7 +293,7 @@ TEST_F(Launcher, FailuresAreShownOnTheSplashAndStartNothing) {
         // No backend anywhere.
         CapturedLines lines;
         fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard"}, slot);
-        EXPECT_EQ(events_of(*splash).back(),
+        EXPECT_EQ(splash->events().back(),
                   "loading-error:" + platform::Json("Impossible de démarrer le serveur: Backend "
                                                     "introuvable (ni standalone ni onefile) dans " +
                                                     app.path().string())
@@ -318,7 +309,7 @@ TEST_F(Launcher, FailuresAreShownOnTheSplashAndStartNothing) {
         write_file(app / "backend.manifest.json", R"({"sha256": "00"})");
         fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard"}, slot);
         EXPECT_TRUE(
-            events_of(*splash).back().starts_with(R"(loading-error:"[Integrity] HASH INVALIDE)"));
+            splash->events().back().starts_with(R"(loading-error:"[Integrity] HASH INVALIDE)"));
         EXPECT_FALSE(fs::exists(app / "started.txt"));
     }
     expect_nothing_started(*splash, *main_window);
@@ -338,7 +329,7 @@ TEST_F(Launcher, AStrangerOnThePortBeforeTheStartGetsNothing) {
     fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard"}, slot);
 
     const std::string text = testing::port_held_by_this_program(stranger.port());
-    EXPECT_EQ(events_of(*splash).back(), "loading-error:" + platform::Json(text).dump());
+    EXPECT_EQ(splash->events().back(), "loading-error:" + platform::Json(text).dump());
     EXPECT_EQ(lines.output().back(), "Erreur au lancement de FastAPI: " + text);
     EXPECT_FALSE(fs::exists(app / "started.txt"));
     expect_nothing_started(*splash, *main_window);
@@ -411,7 +402,7 @@ TEST_F(Launcher, HandOverFromSplashToMainWindow) {
 
     // The real backend takes a few attempts to come up: the counting lines after the first are
     // left out.
-    std::vector<std::string> events = events_of(*splash);
+    std::vector<std::string> events = splash->events();
     std::erase_if(events, [](const std::string& event) {
         return event.starts_with(R"(loading-status:"Démarrage du serveur... ()") &&
                !event.ends_with("(1/40)\"");
@@ -470,7 +461,7 @@ TEST_F(Launcher, AStrangerAnsweringForOurBackendGetsNothing) {
     EXPECT_EQ(std::ranges::count(output, "[FastAPI] Réponse à /api/ready ignorée : " + holder), 1);
     EXPECT_NE(std::ranges::find(output, "[FastAPI] Dernière réponse à /api/ready : " + holder),
               output.end());
-    EXPECT_EQ(events_of(*splash).back(),
+    EXPECT_EQ(splash->events().back(),
               R"x(loading-error:"Le serveur n'a pas pu démarrer dans le temps imparti")x");
     EXPECT_TRUE(main_window->actions().empty());
     EXPECT_FALSE(splash->closed());
@@ -482,7 +473,7 @@ TEST_F(Launcher, NavigationFailureKeepsTheSplash) {
     auto main_window = window("main");
     main_window->fail_with = "no page";
     fastapi_thread(settings, {made(splash, main_window), "tok", "fr", "standard"}, slot);
-    EXPECT_EQ(events_of(*splash).back(),
+    EXPECT_EQ(splash->events().back(),
               R"(loading-error:"Echec de navigation vers le backend : no page")");
     EXPECT_FALSE(splash->closed());
 }

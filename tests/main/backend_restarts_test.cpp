@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +16,7 @@
 #include "platform/diagnostics.h"
 #include "platform/json.h"
 #include "shell/notice.h"
+#include "support/eventually.h"
 #include "support/recording_shell.h"
 
 namespace ordovan::main {
@@ -100,25 +100,6 @@ private:
     std::size_t next_run_ = 0;
 };
 
-// Waits until `done` holds; false when the patience ran out first.
-bool eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-// The events a window heard, as "name:payload".
-std::vector<std::string> heard_by(const testing::RecordingWindow& window) {
-    std::vector<std::string> events;
-    for (const std::string& action : window.actions()) {
-        if (action.starts_with("emit:")) events.push_back(action.substr(5));
-    }
-    return events;
-}
-
 // Notes how many events the main window had heard each time the engine was told to forget what
 // the backend answered.
 class WatchedShell final : public testing::RecordingShell {
@@ -132,7 +113,7 @@ public:
     }
 
     void forget_backend_answers() override {
-        heard_when_forgetting.push_back(heard_by(*recording_window("main")).size());
+        heard_when_forgetting.push_back(recording_window("main")->events().size());
         RecordingShell::forget_backend_answers();
     }
 
@@ -210,7 +191,7 @@ TEST(KeepBackendUp, AFailedStartIsTriedAgainAfterALongerPause) {
                   "[FastAPI] Redémarrage impossible : le port 8001 est tenu par un autre programme",
                   "[FastAPI] Redémarrage du backend (2/3)", "[FastAPI] Backend redémarré"}));
     EXPECT_EQ(watch.clock.pauses, (std::vector<milliseconds>{1s, 2s}));
-    EXPECT_EQ(heard_by(*watch.shell.recording_window("main")),
+    EXPECT_EQ(watch.shell.recording_window("main")->events(),
               (std::vector<std::string>{ended_code_7, ready}));
 }
 
@@ -237,8 +218,8 @@ TEST(KeepBackendUp, ABackendThatKeepsEndingIsGivenUpOnUntilTheUserAsks) {
         ScriptedBackend backend = watch.backend({{1min, 7}, {1min, 7}, {1min, 7}, {1min, 7}});
         BackendSupervision& supervision = watch.supervision;
         std::thread watching([&] { watch.keep_up(backend); });
-        EXPECT_TRUE(
-            eventually([&] { return supervision.state() == BackendSupervision::State::down; }));
+        EXPECT_TRUE(testing::eventually(
+            [&] { return supervision.state() == BackendSupervision::State::down; }, patience, 1ms));
         EXPECT_EQ(supervision.available().error(), "Le serveur local est arrêté");
         EXPECT_TRUE(supervision.watching());
         if (user_asks) {
@@ -246,7 +227,7 @@ TEST(KeepBackendUp, ABackendThatKeepsEndingIsGivenUpOnUntilTheUserAsks) {
         } else {
             supervision.stand_down();
         }
-        EXPECT_TRUE(eventually([&] { return !supervision.watching(); }));
+        EXPECT_TRUE(testing::eventually([&] { return !supervision.watching(); }, patience, 1ms));
         // A watch that does not end by itself fails the test rather than hanging it.
         supervision.stand_down();
         watching.join();
@@ -319,7 +300,7 @@ TEST(KeepBackendUp, TheShellQuittingEndsTheWatch) {
         watch.keep_up(backend);
 
         EXPECT_EQ(watch.lines.output(), test.printed);
-        EXPECT_EQ(heard_by(*watch.shell.recording_window("main")), test.heard);
+        EXPECT_EQ(watch.shell.recording_window("main")->events(), test.heard);
         EXPECT_EQ(backend.waits, test.before ? 0 : 1);
         EXPECT_FALSE(watch.supervision.watching());
     }

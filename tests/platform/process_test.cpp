@@ -7,7 +7,6 @@
 #include <csignal>
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -26,6 +25,7 @@
 
 #include "platform/environment.h"
 #include "platform/paths.h"
+#include "support/eventually.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
@@ -36,6 +36,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ordovan::testing::ScopedEnvironment;
 using ordovan::testing::TempDir;
+using testing::eventually;
 
 // A bound on waits that end at once when the code is right; it only keeps a broken build from
 // hanging the test run.
@@ -92,16 +93,6 @@ std::expected<ProcessOutput, std::string> output_or_kill(Process& process) {
         (void)process.kill();
     }
     return waited.get();
-}
-
-// Polls until the condition holds, within the patience; whether it did.
-bool eventually(const std::function<bool()>& condition) {
-    const auto give_up = std::chrono::steady_clock::now() + patience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > give_up) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 // The lines echo-args prints for these arguments.

@@ -28,6 +28,14 @@ std::vector<std::string> RecordingWindow::actions() const {
     return actions_;
 }
 
+std::vector<std::string> RecordingWindow::events() const {
+    std::vector<std::string> events;
+    for (const std::string& action : actions()) {
+        if (action.starts_with("emit:")) events.push_back(action.substr(5));
+    }
+    return events;
+}
+
 bool RecordingWindow::visible() const {
     std::scoped_lock lock(lock_);
     return visible_;

@@ -65,6 +65,8 @@ public:
 
     // What happened, in order: "show", "title:Ordovan", "emit:name:{json}", "eval:script", ...
     std::vector<std::string> actions() const;
+    // The events the page received, in order, as "name:{json}".
+    std::vector<std::string> events() const;
     const shell::WindowSpec& spec() const { return spec_; }
     bool visible() const;
     bool closed() const;

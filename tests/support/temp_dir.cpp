@@ -5,9 +5,9 @@
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "platform/links.h"
+#include "support/eventually.h"
 
 namespace ordovan::testing {
 
@@ -46,15 +46,20 @@ std::string read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+std::string read_file_if_any(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 bool wait_for_file(const fs::path& path, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (true) {
-        std::error_code error;
-        // Readable too: on Windows a file just renamed into place can refuse a reader a moment.
-        if (fs::file_size(path, error) > 0 && !error && std::ifstream(path).good()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    return eventually(
+        [&] {
+            std::error_code error;
+            // Readable too: on Windows a file just renamed into place can refuse a reader a
+            // moment.
+            return fs::file_size(path, error) > 0 && !error && std::ifstream(path).good();
+        },
+        limit, std::chrono::milliseconds(10));
 }
 
 }  // namespace ordovan::testing

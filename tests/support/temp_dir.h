@@ -24,6 +24,8 @@ private:
 // Writes the bytes to the file, creating its folders.
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 std::string read_file(const std::filesystem::path& path);
+// The file's bytes, or nothing when there is no file (yet) or it cannot be read.
+std::string read_file_if_any(const std::filesystem::path& path);
 
 // The variable that names the system's temporary folder.
 #ifdef _WIN32
