@@ -192,15 +192,13 @@ struct AppDefinition {
 
 // A message that came through a page's channel, as its window saw it.
 struct ChannelMessage {
-    std::string name;
+    // The call, but for its arguments, which come as the page wrote them.
+    CommandCall call;
     std::string arguments_json;
-    std::string window_label;
-    CallTarget target = CallTarget::command;
-    // Whether the page shown now may use the channel: asked again for every message.
+    // Whether the page shown now may use the channel: asked again for every message. The
+    // address of a page that may not, for the log.
     bool granted = false;
-    std::string page_address;
-    std::string page_origin;
-    DocumentId page_document = 0;
+    std::string refused_page_address;
 };
 
 // Refuses a message of a page that may not use the channel, or whose arguments are not JSON,

@@ -26,18 +26,14 @@ std::string not_found_answer(CallTarget target, std::string_view name) {
 void receive_channel_message(Shell& shell, const ShellHandlers& handlers, ChannelMessage message,
                              Reply reply) {
     // The channel is only opened to granted pages; a message that arrives anyway is refused.
+    CommandCall& call = message.call;
     if (!message.granted) {
-        report::call_refused(message.name, message.page_address, message.window_label);
+        report::call_refused(call.name, message.refused_page_address, call.window_label);
         return reply.reject(refusal::channel_not_granted());
     }
     auto arguments = platform::parse_json_strict(message.arguments_json);
     if (!arguments) return reply.reject(refusal::invalid_arguments(arguments.error()));
-    CommandCall call{.name = std::move(message.name),
-                     .arguments = std::move(*arguments),
-                     .window_label = std::move(message.window_label),
-                     .target = message.target,
-                     .page_origin = std::move(message.page_origin),
-                     .page_document = message.page_document};
+    call.arguments = std::move(*arguments);
     if (!handlers.command) return reply.reject(not_found_answer(call.target, call.name));
     handlers.command(shell, std::move(call), std::move(reply));
 }

@@ -244,10 +244,12 @@ void QtShell::forget_window(const std::string& label) {
 void QtShell::invoke(ShellWindow& window, CallTarget target, const QString& call_id,
                      const QString& name, const QString& arguments_json) {
     QPointer<ShellPage> page = window.page();
+    const QString caller = page->origin();
+    const bool granted = page->granted_now();
     // Immediate commands answer on the UI thread, the others from wherever they finish: all
     // reach the page from the UI thread, and only while it still shows the caller's origin;
     // once a quit started, nothing more reaches the page.
-    Reply reply([this, page, call_id, caller = page->origin()](bool ok, std::string payload) {
+    Reply reply([this, page, call_id, caller](bool ok, std::string payload) {
         auto deliver = [this, page, call_id, caller, ok, payload = std::move(payload)] {
             if (page.isNull() || ending_) return;
             page->reply(call_id, ok, QString::fromStdString(payload), caller);
@@ -258,16 +260,17 @@ void QtShell::invoke(ShellWindow& window, CallTarget target, const QString& call
             UiThread::post(std::move(deliver));
         }
     });
-    receive_channel_message(*this, definition_.handlers,
-                            {.name = name.toStdString(),
-                             .arguments_json = arguments_json.toStdString(),
-                             .window_label = window.label(),
-                             .target = target,
-                             .granted = page->granted_now(),
-                             .page_address = page->url().toString().toStdString(),
-                             .page_origin = page->origin().toStdString(),
-                             .page_document = HandedFilesWatch::document_of(*page)},
-                            std::move(reply));
+    receive_channel_message(
+        *this, definition_.handlers,
+        {.call = {.name = name.toStdString(),
+                  .window_label = window.label(),
+                  .target = target,
+                  .page_origin = caller.toStdString(),
+                  .page_document = HandedFilesWatch::document_of(*page)},
+         .arguments_json = arguments_json.toStdString(),
+         .granted = granted,
+         .refused_page_address = granted ? std::string() : page->url().toString().toStdString()},
+        std::move(reply));
 }
 
 void QtShell::menu_clicked(ShellWindow& window, const std::string& item_id) {
