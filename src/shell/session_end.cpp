@@ -10,9 +10,9 @@ using std::chrono::steady_clock;
 
 SessionEnd::SessionEnd(Clock clock) : clock_(std::move(clock)) {}
 
-void SessionEnd::begin() {
+bool SessionEnd::begin() {
     auto expected = not_begun;
-    began_.compare_exchange_strong(expected, clock_().time_since_epoch().count());
+    return began_.compare_exchange_strong(expected, clock_().time_since_epoch().count());
 }
 
 std::optional<steady_clock::time_point> SessionEnd::deadline() const {

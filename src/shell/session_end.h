@@ -27,8 +27,8 @@ public:
 
     explicit SessionEnd(Clock clock = std::chrono::steady_clock::now);
 
-    // Safe from any thread; only the first call counts.
-    void begin();
+    // Safe from any thread; only the first call counts, and says so.
+    bool begin();
     // Until when the session waits for the process; nothing before it has begun.
     std::optional<std::chrono::steady_clock::time_point> deadline() const;
     // What the backend's stop may still take: nothing before the end has begun, zero once

@@ -17,7 +17,7 @@ TEST(SessionEnd, TheStopGetsWhatTheHoldLeavesBeforeTheReserve) {
     EXPECT_FALSE(end.deadline());
     EXPECT_FALSE(end.time_for_stopping());
 
-    end.begin();
+    EXPECT_TRUE(end.begin());
     const milliseconds for_stopping = session_end_hold - session_end_reserve;
     const struct {
         milliseconds after;
@@ -33,7 +33,7 @@ TEST(SessionEnd, TheStopGetsWhatTheHoldLeavesBeforeTheReserve) {
         now = began + c.after;
         EXPECT_EQ(end.time_for_stopping(), c.left);
         // The window that hears of the end later begins nothing new.
-        end.begin();
+        EXPECT_FALSE(end.begin());
         EXPECT_EQ(end.deadline(), began + session_end_hold);
     }
 }

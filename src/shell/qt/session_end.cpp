@@ -14,7 +14,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <thread>
 
 #include "platform/win32/wide_text.h"
@@ -24,26 +23,26 @@ namespace ordovan::shell::qt {
 
 namespace {
 
-struct SessionEnd {
+// What the end of the session does, and what Windows shows meanwhile.
+struct SessionEndWatch {
     std::function<void()> quit;
     std::wstring reason;
-    std::atomic<bool> started{false};
 
     // Once the end of the session is certain; on whichever thread hears it first.
-    void start_quit() {
-        shell::session_end().begin();
-        if (!started.exchange(true)) quit();
+    void start_quit() const {
+        if (shell::session_end().begin()) quit();
     }
 };
 
-SessionEnd& session_end() {
-    static SessionEnd* const instance = new SessionEnd();  // never destroyed: two threads use it
+SessionEndWatch& watch() {
+    static SessionEndWatch* const instance =
+        new SessionEndWatch();  // never destroyed: two threads use it
     return *instance;
 }
 
 // Until the quit has ended the process, or the time the session gives it is spent.
 void hold_session(HWND window) {
-    ShutdownBlockReasonCreate(window, session_end().reason.c_str());
+    ShutdownBlockReasonCreate(window, watch().reason.c_str());
     const auto deadline = shell::session_end().deadline();
     if (!deadline) return;
     const auto left =
@@ -61,7 +60,7 @@ LRESULT CALLBACK holder_procedure(HWND window, UINT message, WPARAM wparam, LPAR
             // ends; the process ends from the UI thread once the quit is done, which ends the
             // hold.
             if (wparam) {
-                session_end().start_quit();
+                watch().start_quit();
                 hold_session(window);
             }
             return 0;
@@ -99,7 +98,7 @@ public:
             return true;
         }
         if (msg->message == WM_ENDSESSION) {
-            if (msg->wParam) session_end().start_quit();
+            if (msg->wParam) watch().start_quit();
             *result = 0;
             return true;
         }
@@ -110,8 +109,8 @@ public:
 }  // namespace
 
 void watch_session_end(std::function<void()> quit, const std::string& reason) {
-    session_end().quit = std::move(quit);
-    session_end().reason = platform::win32::to_wide(reason);
+    watch().quit = std::move(quit);
+    watch().reason = platform::win32::to_wide(reason);
     QCoreApplication::instance()->installNativeEventFilter(new UiThreadAnswers());
     std::thread(hold_session_end).detach();
 }
