@@ -36,12 +36,15 @@ std::expected<bool, std::error_code> make_own_folder(const fs::path& path) {
 }  // namespace
 
 std::expected<ScratchFolder, std::string> ScratchFolder::create() {
+    const fs::path folder = temp_dir();
+    // Without one, temp_dir answers the working folder, which is no private place.
+    if (!folder.is_absolute()) return std::unexpected(std::string("no usable temporary folder"));
     // A name already taken is someone else's: another is drawn.
     constexpr int tries = 8;
     for (int attempt = 0; attempt < tries; ++attempt) {
         auto name = random_text(24);
         if (!name) return std::unexpected(name.error());
-        const fs::path path = temp_dir() / ("ordovan-" + *name);
+        const fs::path path = folder / ("ordovan-" + *name);
         auto made = make_own_folder(path);
         if (!made) return std::unexpected(made.error().message());
         if (*made) return ScratchFolder(path);
