@@ -40,40 +40,43 @@ namespace ordovan::shell::qt {
 
 namespace {
 
+// A script compiled into the program; a build without it is broken, and says so at once.
+std::string resource_text(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("the program lacks its resource %s", qPrintable(path));
+    return file.readAll().toStdString();
+}
+
+// A script the page runs as each document starts, before the page's own.
+QWebEngineScript at_document_start(const QString& name, const std::string& source,
+                                   bool in_every_frame) {
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(to_qstring(source));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(in_every_frame);
+    return script;
+}
+
 // qwebchannel.js and the bridge (see shell::bridge_script), in the main frame only.
 QWebEngineScript bridge_injection(const std::string& window_label, bool grants_embedded_pages,
                                   const std::vector<std::string>& granted_origins) {
-    static const std::string channel_and_bridge = [] {
-        QFile channel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-        QFile bridge(QStringLiteral(":/ordovan/bridge.js"));
-        channel.open(QIODevice::ReadOnly);
-        bridge.open(QIODevice::ReadOnly);
-        return channel.readAll().toStdString() + "\n" + bridge.readAll().toStdString();
-    }();
-    QWebEngineScript script;
-    script.setName(QStringLiteral("ordovan-bridge"));
-    script.setSourceCode(to_qstring(
-        bridge_script(channel_and_bridge, window_label, grants_embedded_pages, granted_origins)));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    return script;
+    static const std::string channel_and_bridge =
+        resource_text(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + "\n" +
+        resource_text(QStringLiteral(":/ordovan/bridge.js"));
+    return at_document_start(
+        QStringLiteral("ordovan-bridge"),
+        bridge_script(channel_and_bridge, window_label, grants_embedded_pages, granted_origins),
+        /*in_every_frame=*/false);
 }
 
 // The frame guard (see shell::frame_guard_script), in every frame.
 QWebEngineScript frame_guard_injection(const std::string& backend_origin) {
-    static const std::string guard = [] {
-        QFile file(QStringLiteral(":/ordovan/frame_guard.js"));
-        file.open(QIODevice::ReadOnly);
-        return file.readAll().toStdString();
-    }();
-    QWebEngineScript script;
-    script.setName(QStringLiteral("ordovan-frame-guard"));
-    script.setSourceCode(to_qstring(frame_guard_script(guard, backend_origin)));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(true);
-    return script;
+    static const std::string guard = resource_text(QStringLiteral(":/ordovan/frame_guard.js"));
+    return at_document_start(QStringLiteral("ordovan-frame-guard"),
+                             frame_guard_script(guard, backend_origin), /*in_every_frame=*/true);
 }
 
 // The address's port, or its scheme's default one; 80 for a scheme without one.
