@@ -19,7 +19,7 @@ PageRecovery::PageRecovery(std::string language, std::string notice_page)
 
 void PageRecovery::page_process_ended(shell::Shell& shell, const shell::PageProcessEnd& end) {
     platform::print_out("[App] Page arrêtée dans {} : {} (code de sortie {})", end.window_label,
-                        end.status, end.exit_code);
+                        shell::page_end_name(end.kind), end.exit_code);
     const std::shared_ptr<shell::Window> window = shell.find_window(end.window_label);
     if (!window) return;
     bool reload = false;

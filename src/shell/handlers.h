@@ -69,9 +69,14 @@ enum class TrayEvent { click, double_click };
 enum class WindowEvent { focused, unfocused, destroyed };
 
 // A window's page process ended (a crash, an out-of-memory kill, an end the user asked for).
+// How a page's process ended, and as the log names it ("normal", "abnormal", "crashed",
+// "killed").
+enum class PageEndKind { normal, abnormal, crashed, killed };
+std::string_view page_end_name(PageEndKind kind);
+
 struct PageProcessEnd {
     std::string window_label;
-    std::string status;  // "normal", "abnormal", "crashed" or "killed"
+    PageEndKind kind = PageEndKind::normal;
     int exit_code = 0;
     // The page the window is for (see Window::reload).
     std::string page_url;

@@ -29,6 +29,10 @@ std::string system_could_not_open(std::string_view address, std::string_view why
     return fmt::format("the system could not open '{}': {}", address, why);
 }
 
+std::string resource_missing(std::string_view path) {
+    return fmt::format("the program lacks its resource {}", path);
+}
+
 std::string channel_not_granted() {
     return "command channel not available to this page";
 }

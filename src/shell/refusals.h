@@ -16,6 +16,9 @@ std::string zoom_out_of_range(double asked, double kept);
 // The system's opener did not take the address; `why` when it says.
 std::string system_could_not_open(std::string_view address, std::string_view why = {});
 
+// A script compiled into the program is not there: the build is broken.
+std::string resource_missing(std::string_view path);
+
 // A message of a page's channel.
 std::string channel_not_granted();
 std::string invalid_arguments(std::string_view why);

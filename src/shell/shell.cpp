@@ -38,6 +38,20 @@ void receive_channel_message(Shell& shell, const ShellHandlers& handlers, Channe
     handlers.command(shell, std::move(call), std::move(reply));
 }
 
+std::string_view page_end_name(PageEndKind kind) {
+    switch (kind) {
+        case PageEndKind::normal:
+            return "normal";
+        case PageEndKind::abnormal:
+            return "abnormal";
+        case PageEndKind::crashed:
+            return "crashed";
+        case PageEndKind::killed:
+            return "killed";
+    }
+    return "normal";
+}
+
 void Reply::resolve(const platform::Json& value) const {
     // Invalid UTF-8 in a value cannot reach the page as JSON; it becomes the error instead.
     auto text = platform::to_compact_json(value);

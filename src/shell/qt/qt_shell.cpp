@@ -36,18 +36,18 @@ namespace ordovan::shell::qt {
 
 namespace {
 
-const char* status_text(QWebEnginePage::RenderProcessTerminationStatus status) {
+PageEndKind end_kind(QWebEnginePage::RenderProcessTerminationStatus status) {
     switch (status) {
         case QWebEnginePage::NormalTerminationStatus:
-            return "normal";
+            return PageEndKind::normal;
         case QWebEnginePage::AbnormalTerminationStatus:
-            return "abnormal";
+            return PageEndKind::abnormal;
         case QWebEnginePage::CrashedTerminationStatus:
-            return "crashed";
+            return PageEndKind::crashed;
         case QWebEnginePage::KilledTerminationStatus:
-            return "killed";
+            return PageEndKind::killed;
     }
-    return "normal";
+    return PageEndKind::normal;
 }
 
 // How long the web engine may take to write pages' data after a quit.
@@ -221,8 +221,7 @@ bool QtShell::close_requested(ShellWindow& window) {
 void QtShell::window_event(const std::string& label, WindowEvent event) {
     if (ending_) return;
     if (event == WindowEvent::destroyed) {
-        platform::Json payload = platform::Json::object();
-        payload["label"] = label;
+        const platform::Json payload = about_window(label);
         for (ShellWindow* window : windows_.open()) {
             if (window->label() != label) window->notify(destroyed_event, payload);
         }
@@ -286,7 +285,7 @@ void QtShell::page_process_ended(ShellPage& page,
                                  int exit_code) {
     const auto& handler = definition_.handlers.page_process_ended;
     if (ending_ || !handler) return;
-    handler(*this, PageProcessEnd{page.window_label(), status_text(status), exit_code,
+    handler(*this, PageProcessEnd{page.window_label(), end_kind(status), exit_code,
                                   page.home().toString().toStdString()});
 }
 

@@ -33,6 +33,7 @@
 #include "shell/qt/qt_text.h"
 #include "shell/qt/responsiveness_watch.h"
 #include "shell/qt/window_host.h"
+#include "shell/refusals.h"
 #include "shell/reports.h"
 #include "shell/start_up_steps.h"
 
@@ -43,8 +44,9 @@ namespace {
 // A script compiled into the program; a build without it is broken, and says so at once.
 std::string resource_text(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("the program lacks its resource %s", qPrintable(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qFatal("%s", refusal::resource_missing(path.toStdString()).c_str());
+    }
     return file.readAll().toStdString();
 }
 
@@ -357,41 +359,26 @@ void ShellWindow::notify(std::string_view event, const platform::Json& payload) 
     page_->bridge()->deliver(to_qstring(event), QString::fromStdString(payload.dump()));
 }
 
-platform::Json ShellWindow::about_me() const {
-    platform::Json payload = platform::Json::object();
-    payload["label"] = label_;
-    return payload;
-}
-
 void ShellWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange) {
         const bool active = isActiveWindow();
-        notify(active ? focus_event : blur_event, about_me());
+        notify(active ? focus_event : blur_event, about_window(label_));
         host_.window_event(label_, active ? WindowEvent::focused : WindowEvent::unfocused);
     } else if (event->type() == QEvent::ThemeChange) {
-        platform::Json payload = about_me();
-        payload["theme"] = theme_name(palette().color(QPalette::Window).lightness());
-        notify(theme_changed_event, payload);
+        notify(theme_changed_event,
+               theme_changed(label_, palette().color(QPalette::Window).lightness()));
     }
     QMainWindow::changeEvent(event);
 }
 
 void ShellWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    const PhysicalSize size = physical_size(view_->size(), screen_of(*this));
-    platform::Json payload = about_me();
-    payload["width"] = size.width;
-    payload["height"] = size.height;
-    notify(resized_event, payload);
+    notify(resized_event, resized(label_, physical_size(view_->size(), screen_of(*this))));
 }
 
 void ShellWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    const PhysicalPosition position = physical_point(frameGeometry().topLeft(), screen_of(*this));
-    platform::Json payload = about_me();
-    payload["x"] = position.x;
-    payload["y"] = position.y;
-    notify(moved_event, payload);
+    notify(moved_event, moved(label_, physical_point(frameGeometry().topLeft(), screen_of(*this))));
 }
 
 void ShellWindow::showEvent(QShowEvent* event) {
@@ -406,9 +393,7 @@ void ShellWindow::showEvent(QShowEvent* event) {
         const double ratio = devicePixelRatioF();
         if (ratio == scale_factor_) return;
         scale_factor_ = ratio;
-        platform::Json payload = about_me();
-        payload["scaleFactor"] = ratio;
-        notify(scale_changed_event, payload);
+        notify(scale_changed_event, scale_changed(label_, ratio));
     });
 }
 
@@ -417,7 +402,7 @@ void ShellWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void ShellWindow::dropEvent(QDropEvent* event) {
-    platform::Json paths = platform::Json::array();
+    std::vector<std::string> paths;
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
     }
@@ -425,15 +410,13 @@ void ShellWindow::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     const double ratio = screen_of(*this).devicePixelRatio();
     const QPoint at = view_->mapFrom(this, event->position().toPoint());
-    platform::Json payload = about_me();
-    payload["paths"] = std::move(paths);
-    payload["x"] = to_physical(at.x(), ratio);
-    payload["y"] = to_physical(at.y(), ratio);
-    notify(files_dropped_event, payload);
+    const PhysicalPosition dropped_at{static_cast<std::int32_t>(to_physical(at.x(), ratio)),
+                                      static_cast<std::int32_t>(to_physical(at.y(), ratio))};
+    notify(files_dropped_event, files_dropped(label_, std::move(paths), dropped_at));
 }
 
 void ShellWindow::closeEvent(QCloseEvent* event) {
-    if (!closing_now_) notify(close_requested_event, about_me());
+    if (!closing_now_) notify(close_requested_event, about_window(label_));
     if (!closing_now_ && !host_.close_requested(*this)) {
         event->ignore();
         return;

@@ -129,8 +129,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // A notification about this window: an object that starts with its label.
-    platform::Json about_me() const;
     void build_menu_bar(const MenuBar& menu);
 
     WindowHost& host_;
